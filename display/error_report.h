@@ -1,0 +1,18 @@
+// The fatal error report: the "ERROR!" banner and the error's text on the
+// local screen, one line in the error log, and the end of the program.
+#pragma once
+
+#include <string>
+
+#include "door/door.h"
+
+namespace gabline {
+
+// The text of an error number ("Undefined error" for numbers not in the table).
+std::string ErrorMessage(int code);
+
+// Shows the error, appends the error-log line and ends the door (throws
+// DoorEnded after restoring the terminal and the line). Never returns.
+[[noreturn]] void ErrorText(Door& door, int code, int line);
+
+}  // namespace gabline

@@ -1,0 +1,108 @@
+// The door's shared state, owned in one place: the session record, the
+// door-wide settings, the screen state of the colour writer, the input
+// buffer, the local screen model and the platform the door runs on. Every
+// routine of the door kit and the chat takes the Door it works on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dropfiles/session_record.h"
+#include "sys/caller_channel.h"
+#include "sys/clock.h"
+#include "sys/dir_watch.h"
+#include "sys/file_services.h"
+#include "sys/file_system.h"
+#include "sys/local_console.h"
+#include "sys/local_screen.h"
+
+namespace gabline {
+
+// Door-wide settings: set by the chat before start-up, by DoorStart from the
+// command line and the configuration file.
+struct DoorSettings {
+  std::string ProgramName;     // door title, status line and farewell
+  std::string ProgramVersion;  // status line
+  int16_t InactivityLimit = 0; // seconds; below 60 counts as 300
+  std::string ConfigBbsName;   // configuration line 2, "Local" in local mode
+  int16_t UseFossil = 0;       // 1: the caller is on the BBS-provided channel ("/FD")
+  int16_t ComIrq = 0;
+  int FossilStatus = 0;        // the channel's answer at open, 6484 = usable
+  std::vector<std::string> CommandWords;  // the command line split at blanks
+  std::string ConfigPath;      // as given (the door compares it upper-cased)
+  bool LocalStart = false;     // first word exactly LOCAL
+  bool TelnetMode = false;     // strip telnet commands from a socket caller
+  bool Utf8Output = false;     // send UTF-8 instead of CP437
+};
+
+// The colour writer's model of where the next output goes, and the status
+// line's mode.
+struct ScreenState {
+  int16_t CursorRow = 1;  // 1-23
+  int16_t CursorCol = 1;  // 1-80
+  int16_t NoMarkupOnce = 0;
+  int16_t StatusMode = 0;  // 0 caller status, 1 key help
+};
+
+// The shared input buffer and the editor's door-wide flags.
+struct InputState {
+  std::string KeyString;  // the key just polled, or the finished line
+  int16_t KeyCode = 0;
+  int16_t NoNewlineOnce = 0;
+  int32_t LastKeyTime = 0;  // SecondsSinceMidnight of the last keystroke
+  int16_t ChatWithSysop = 0;
+};
+
+// The platform the door runs on; the real pieces come from one default in
+// the program's entry, tests pass doubles.
+struct Platform {
+  Clock* clock = nullptr;
+  // The caller's line; DoorStart replaces it with the back end the command
+  // line and the drop file choose, unless a test put a double here and set
+  // keep_channel.
+  CallerChannel* channel = nullptr;
+  LocalConsole* console = nullptr;
+  FileSystem* fs = nullptr;
+  DirWatch* watch = nullptr;
+  bool keep_channel = false;
+};
+
+struct Door {
+  explicit Door(Platform platform)
+      : io(platform), files(*platform.fs) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  SessionRecord session;
+  DoorSettings settings;
+  ScreenState screen;
+  InputState input;
+  LocalScreen local;
+  Platform io;
+  FileServices files;
+
+  // Platform pieces the door made itself (the channel DoorStart opened, the
+  // console, the directory watch); io points at them.
+  std::unique_ptr<CallerChannel> owned_channel;
+  std::unique_ptr<LocalConsole> owned_console;
+  std::unique_ptr<DirWatch> owned_watch;
+
+  // The door directory (the current directory of the process).
+  std::string door_dir = ".";
+  // The random source of the companion-line draw; tests seed it.
+  std::mt19937 rng{0};
+  bool rng_seeded_by_test = false;
+
+  // Set by SIGHUP/SIGTERM (or end of input in local mode): counts as a lost
+  // carrier at the next poll.
+  bool hangup_requested = false;
+  // True while DoorExit or ErrorText run: a second lost carrier only
+  // shortens their waits.
+  bool ending = false;
+};
+
+}  // namespace gabline

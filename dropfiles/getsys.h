@@ -1,0 +1,27 @@
+// The drop-file readers: each fills the session record from the BBS's drop
+// file at DropFilePath.
+#pragma once
+
+#include <string>
+
+#include "door/door.h"
+
+namespace gabline {
+
+// Opens the drop file for reading or reports "Error reading System File!!"
+// and error 53 with `location` (ends the door).
+void OpenDropFile(Door& door, const std::string& path, int location);
+
+void ReadPcboardSys(Door& door);
+void ReadUsersSys(Door& door);
+void ReadPcboardDat(Door& door);
+void ReadDoorSys(Door& door);
+void ReadUserinfo(Door& door);
+void ReadDorinfo(Door& door);
+void ReadGtuser(Door& door);
+void ReadSfdoors(Door& door);
+void ReadTribbs(Door& door);
+void ReadCallinfo(Door& door);
+void ReadDoor32Sys(Door& door);
+
+}  // namespace gabline

@@ -1,0 +1,110 @@
+// The caller's line: the seven serial operations the door uses and the
+// carrier-loss flag. Back ends: the BBS's standard I/O ("/FD"), a serial
+// device, an inherited socket, and none (local mode). Reads never block;
+// a failed write is a lost carrier.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace gabline {
+
+class CallerChannel {
+ public:
+  virtual ~CallerChannel() = default;
+
+  // Opens the line. The door passes dataBits 0, parity 0, speed 0 (leave as
+  // found) and flow 3 (RTS/CTS and XON/XOFF). With fossil 1 the "driver
+  // answer" is stored in irqOrStatus: 6484 means the channel is usable.
+  // Returns 0, or a door error number when the device cannot be opened.
+  virtual int ComOpen(int port, int& irqOrStatus, int dataBits, int parity, int32_t speed,
+                      int flow, int fossil) = 0;
+  // Releases the line and restores its settings as found. Never hangs up.
+  virtual void ComClose() = 0;
+  // Discards received characters not yet read. Harmless when not open.
+  virtual void ComPurge() = 0;
+  // Nonzero when a received character is waiting.
+  virtual int ComCharWaiting() = 0;
+  // The next received character code, 0 when none is waiting. Never waits.
+  virtual int ComReadChar() = 0;
+  // Sends the bytes in order; waits while XOFF holds output; stops early
+  // when the carrier is lost.
+  virtual void ComSendString(std::string_view text) = 0;
+  // Nonzero when the carrier is gone (EOF, hang-up, failed write, signal).
+  virtual int ComCarrierLost() = 0;
+
+  // The descriptor an idle wait polls for caller input, or -1.
+  virtual int InputFd() const { return -1; }
+  // True when the line can be closed and opened again during a call (the
+  // idle port refresh); standard I/O and inherited sockets cannot.
+  virtual bool CanReopen() const { return false; }
+};
+
+// No line at all: local mode.
+class NullChannel : public CallerChannel {
+ public:
+  int ComOpen(int, int& irqOrStatus, int, int, int32_t, int, int) override {
+    irqOrStatus = 6484;
+    return 0;
+  }
+  void ComClose() override {}
+  void ComPurge() override {}
+  int ComCharWaiting() override { return 0; }
+  int ComReadChar() override { return 0; }
+  void ComSendString(std::string_view) override {}
+  int ComCarrierLost() override { return 0; }
+};
+
+// A line for tests: records what was sent, feeds scripted keys, can lose
+// its carrier on demand.
+class FakeChannel : public CallerChannel {
+ public:
+  int ComOpen(int port, int& irqOrStatus, int, int, int32_t, int, int fossil) override {
+    opened = true;
+    ++open_count;
+    irqOrStatus = fossil ? fossil_answer : irqOrStatus;
+    return open_error;
+  }
+  void ComClose() override {
+    opened = false;
+    ++close_count;
+  }
+  void ComPurge() override {
+    input.clear();
+    ++purge_count;
+  }
+  int ComCharWaiting() override { return input.empty() ? 0 : 1; }
+  int ComReadChar() override {
+    if (input.empty()) return 0;
+    unsigned char c = static_cast<unsigned char>(input.front());
+    input.pop_front();
+    return c;
+  }
+  void ComSendString(std::string_view text) override {
+    if (!carrier_lost) sent.append(text);
+  }
+  int ComCarrierLost() override { return carrier_lost ? 1 : 0; }
+
+  // Queues bytes as if the caller typed them.
+  void Type(std::string_view keys) { input.insert(input.end(), keys.begin(), keys.end()); }
+  // Returns what was sent since the last call and forgets it.
+  std::string TakeSent() {
+    std::string s;
+    s.swap(sent);
+    return s;
+  }
+
+  std::deque<char> input;
+  std::string sent;
+  bool carrier_lost = false;
+  bool opened = false;
+  int open_count = 0;
+  int close_count = 0;
+  int purge_count = 0;
+  int fossil_answer = 6484;
+  int open_error = 0;
+};
+
+}  // namespace gabline

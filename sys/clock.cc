@@ -1,0 +1,47 @@
+#include "sys/clock.h"
+
+#include <time.h>
+
+namespace gabline {
+
+LocalTime SystemClock::Now() {
+  time_t t = time(nullptr);
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+}
+
+int64_t SystemClock::MonotonicMs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SystemClock::SleepMs(int64_t ms) {
+  if (ms <= 0) return;
+  struct timespec ts {ms / 1000, (ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+void FakeClock::Advance(int64_t ms) {
+  mono_ms_ += ms;
+  sub_ms_ += ms;
+  int64_t secs = sub_ms_ / 1000;
+  sub_ms_ %= 1000;
+  if (secs == 0) return;
+  struct tm tm {};
+  tm.tm_year = now_.year - 1900;
+  tm.tm_mon = now_.month - 1;
+  tm.tm_mday = now_.day;
+  tm.tm_hour = now_.hour;
+  tm.tm_min = now_.minute;
+  tm.tm_sec = now_.second + int(secs);
+  time_t t = timegm(&tm);
+  gmtime_r(&t, &tm);
+  now_ = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+}
+
+}  // namespace gabline

@@ -1,0 +1,31 @@
+#include "sys/door_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace gabline {
+
+int DoorCodeFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
+    case EEXIST: return kErrFileExists;
+    case EIO: return kErrDeviceIo;
+    case ERANGE:
+    case EOVERFLOW: return kErrOverflow;
+    case EBUSY: return kErrFileAlreadyOpen;
+    default: return kErrDeviceIo;
+  }
+}
+
+void ThrowErrno(int err, int location, const std::string& what) {
+  throw DoorError(DoorCodeFromErrno(err), location,
+                  what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err));
+}
+
+}  // namespace gabline

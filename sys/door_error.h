@@ -1,0 +1,53 @@
+// The door's one model of a run-time failure: an exception that carries an
+// error number of the ErrorText table and the number of the program location
+// where it happened, up to the one trap that reports it. errno is translated
+// to the table here and nowhere else.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace gabline {
+
+// Error numbers of the ErrorText table that the platform produces.
+enum DoorErrorCode : int {
+  kErrOverflow = 6,          // a number that does not fit its field
+  kErrFileNotFound = 53,
+  kErrFileAlreadyOpen = 55,  // also: a node already held by a live session
+  kErrDeviceIo = 57,
+  kErrFileExists = 58,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrDeviceUnavailable = 68,
+  kErrPermissionDenied = 70,
+  kErrPathNotFound = 76,
+};
+
+class DoorError : public std::runtime_error {
+ public:
+  DoorError(int code, int location, const std::string& what = "")
+      : std::runtime_error(what.empty() ? "door error " + std::to_string(code) : what),
+        code_(code),
+        location_(location) {}
+  int code() const { return code_; }
+  int location() const { return location_; }
+
+ private:
+  int code_;
+  int location_;
+};
+
+// Maps an errno value to the error number of the ErrorText table.
+int DoorCodeFromErrno(int err);
+
+// Throws DoorError for errno `err` at `location`.
+[[noreturn]] void ThrowErrno(int err, int location, const std::string& what = "");
+
+// Thrown by DoorExit and ErrorText once the door has finished ending: the
+// program's entry catches it and returns the exit code (always 0). Tests
+// catch it to see that the door ended.
+struct DoorEnded {
+  int exit_code = 0;
+};
+
+}  // namespace gabline

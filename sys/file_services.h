@@ -1,0 +1,61 @@
+// The door's small file and directory services: existence and open tests,
+// deletion by name or DOS wildcard pattern, and a directory search. They
+// never stop the door: every failure is a result code (0 success, 2 not
+// found or empty name, 3 path not found, 5 access denied, 18 no more files).
+// Names are cut at 79 characters and at a NUL. Patterns follow DOS: base and
+// extension split at the last dot, "*" and "?" within each part, case
+// ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sys/file_system.h"
+
+namespace gabline {
+
+// True when `name` (a file name, no directory) matches the DOS `pattern`.
+bool DosWildcardMatch(const std::string& pattern, const std::string& name);
+
+class FileServices {
+ public:
+  explicit FileServices(FileSystem& fs) : fs_(fs) {}
+
+  // -1 when the name is empty or nothing is there, 0 when it exists (a
+  // directory counts). An exact name is tried first, then any case.
+  int FileMissing(const std::string& name);
+  // -1 when the file opens for reading, else 0.
+  int CanOpen(const std::string& name);
+  // Deletes what the name or pattern (wildcards in the last component)
+  // matches; status 0 when something was deleted.
+  void KillFiles(const std::string& pattern, int& status);
+  // Starts a search for normal files matching the pattern (attribute 0).
+  void FindFirst(const std::string& pattern, int attribute, int& status);
+  void FindNext(int& status);
+  // Copies the last found name; length -1 when buffer holds fewer than 12.
+  void FoundFileName(std::string& buffer, int& length);
+
+  // The matching names of a pattern, in the order they were written
+  // (modification time, then name).
+  std::vector<std::string> FindAllByAge(const std::string& pattern);
+
+  FileSystem& fs() { return fs_; }
+
+ private:
+  FileSystem& fs_;
+  std::vector<std::string> found_;
+  size_t next_ = 0;
+  std::string last_;
+};
+
+// Finds a path the door did not make itself: the text as written, then the
+// upper-cased text, then each component matched without regard to case (an
+// exact match preferred). Returns the path that exists, or `path` as given
+// when nothing matches.
+std::string ResolvePath(FileSystem& fs, const std::string& path);
+
+// Finds `name` in `dir`: the exact name, else a case-insensitive match.
+// Returns the full path of what exists, or dir + "/" + name.
+std::string FindInDir(FileSystem& fs, const std::string& dir, const std::string& name);
+
+}  // namespace gabline

@@ -1,0 +1,89 @@
+// Every file operation of the door goes through this interface, so that
+// tests can substitute it (fail one call with ENOSPC or EIO) and the rules
+// of publishing files are said once. Every call answers with an errno value
+// (0 = success) and never throws; callers that must stop the door turn the
+// value into a DoorError.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gabline {
+
+struct FileInfo {
+  bool exists = false;
+  bool is_dir = false;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
+  mode_t mode = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Reads the whole file (at most `limit` bytes; more is an EFBIG error).
+  virtual int ReadFile(const std::string& path, std::string& out,
+                       size_t limit = 16u << 20) = 0;
+  // Reads `len` bytes at `offset`; a short file gives fewer bytes.
+  virtual int ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) = 0;
+  // Stat of a path (follows links); a missing file is exists = false and 0.
+  virtual int Stat(const std::string& path, FileInfo& info) = 0;
+  // True when the file can be opened for reading.
+  virtual bool CanRead(const std::string& path) = 0;
+  // Names (not paths) of the entries of a directory, in no set order.
+  virtual int ListDir(const std::string& dir, std::vector<std::string>& names) = 0;
+  // Deletes one file.
+  virtual int Remove(const std::string& path) = 0;
+
+  // Writes the file complete before it becomes visible under `path`:
+  // written under a temporary name in the same directory, synced, and then
+  // renamed over `path` (replacing a file that is there). `mode` is the
+  // mode the file is created with. `temp_ext` names the temporary file's
+  // extension (a recipient node's number, so its cleanup removes leftovers).
+  virtual int WriteReplace(const std::string& path, std::string_view data, mode_t mode = 0644,
+                           const std::string& temp_ext = "TMP") = 0;
+  // Publishes a new file complete under `path`, never replacing one that is
+  // there: EEXIST when the name is taken (the temporary file is removed).
+  // `mtime_ns` (when nonzero) is set on the file before it is published.
+  virtual int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
+                         const std::string& temp_ext) = 0;
+  // Appends to a file, creating it when missing (logs).
+  virtual int Append(const std::string& path, std::string_view data) = 0;
+  // Writes `data` at `offset` of an existing file in place (one record of a
+  // file that many nodes share).
+  virtual int WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
+  // Creates or truncates and writes in place, keeping an existing file's
+  // inode, owner and mode (used where a rename cannot keep the file as it was).
+  virtual int WriteInPlace(const std::string& path, std::string_view data) = 0;
+  // Renames, replacing the target.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The machine's files through POSIX calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  int ReadFile(const std::string& path, std::string& out, size_t limit) override;
+  int ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) override;
+  int Stat(const std::string& path, FileInfo& info) override;
+  bool CanRead(const std::string& path) override;
+  int ListDir(const std::string& dir, std::vector<std::string>& names) override;
+  int Remove(const std::string& path) override;
+  int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
+                   const std::string& temp_ext) override;
+  int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
+                 const std::string& temp_ext) override;
+  int Append(const std::string& path, std::string_view data) override;
+  int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  int WriteInPlace(const std::string& path, std::string_view data) override;
+  int Rename(const std::string& from, const std::string& to) override;
+};
+
+// The process's real file system.
+FileSystem& DefaultFileSystem();
+
+}  // namespace gabline

@@ -1,0 +1,77 @@
+// The sysop's local console: what shows the local screen model and where
+// local keys come from. A real terminal (gabline LOCAL), nothing (a headless
+// node) or a sysop monitor connection stands behind it, chosen at run time.
+// Keys come out in the door's key-string form: one character for an ordinary
+// key, character 0 followed by the PC scan code for an extended key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sys/local_screen.h"
+
+namespace gabline {
+
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+  // Brings the view up to date with the model (only what changed).
+  // `show` false means the sysop turned the local display off.
+  virtual void Present(const LocalScreen& screen, bool show) = 0;
+  // The next local key, or "" when none waits. Never blocks.
+  virtual std::string ReadKey() = 0;
+  // True when a key waits.
+  virtual bool KeyWaiting() = 0;
+  // Descriptors an idle wait should poll for local keys or console work.
+  virtual std::vector<int> WaitFds() const { return {}; }
+  // Called after a wait woke on one of WaitFds(), so the console can take
+  // its bytes or serve its connections.
+  virtual void Service() {}
+  // Milliseconds until the console needs Service() again (an escape timer),
+  // or -1 for no deadline.
+  virtual int NextDeadlineMs() const { return -1; }
+  // Runs the sysop's interactive shell with the terminal in normal mode;
+  // returns when it ends. False when this console has no terminal for it.
+  virtual bool RunShell() { return false; }
+  // Restores whatever the console changed; called on every way out.
+  virtual void Shutdown() {}
+};
+
+// A node without a local console.
+class HeadlessConsole : public LocalConsole {
+ public:
+  void Present(const LocalScreen&, bool) override {}
+  std::string ReadKey() override { return ""; }
+  bool KeyWaiting() override { return false; }
+};
+
+// A console for tests: keys are queued by the test, Present is counted.
+class FakeConsole : public LocalConsole {
+ public:
+  void Present(const LocalScreen&, bool show) override {
+    ++present_count;
+    last_show = show;
+  }
+  std::string ReadKey() override {
+    if (keys.empty()) return "";
+    std::string k = keys.front();
+    keys.erase(keys.begin());
+    return k;
+  }
+  bool KeyWaiting() override { return !keys.empty(); }
+  bool RunShell() override {
+    ++shell_count;
+    return true;
+  }
+  // Queues an ordinary key.
+  void Press(char c) { keys.push_back(std::string(1, c)); }
+  // Queues an extended key by scan code (cursor up 72, F10 68).
+  void PressExtended(int scan) { keys.push_back(std::string{'\0', char(scan)}); }
+
+  std::vector<std::string> keys;
+  int present_count = 0;
+  int shell_count = 0;
+  bool last_show = true;
+};
+
+}  // namespace gabline

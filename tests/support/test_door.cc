@@ -1,0 +1,60 @@
+#include "tests/support/test_door.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace gabline::testing {
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/gabline-test.XXXXXX";
+  path_ = mkdtemp(tmpl);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& relative, const std::string& content) const {
+  std::filesystem::path p = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+  std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Exists(const std::string& relative) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}
+
+TestDoor::TestDoor()
+    : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+  door.door_dir = dir.path();
+}
+
+void TestDoor::MakeRemoteAnsiCaller() {
+  door.session.NodeNumber = 5;
+  door.session.LocalMode = 0;
+  door.session.AnsiOn = -1;
+  door.session.ColorOn = -1;
+  door.session.LocalScreenOn = -1;
+  door.session.ConnectSpeed = "38400";
+  door.session.UserName = "Bob Smith";
+  door.session.FirstName = "Bob";
+  door.session.UserCity = "Springfield";
+  door.session.TimeLeft = 60;
+  door.settings.ProgramName = "Fernbrook's Gabline ";
+  door.settings.ProgramVersion = "1.0.0";
+  door.settings.InactivityLimit = 15000;
+  door.settings.ConfigBbsName = "Test BBS";
+}
+
+}  // namespace gabline::testing
