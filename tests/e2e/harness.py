@@ -1,0 +1,266 @@
+"""End-to-end test support: real gabline processes on pseudo terminals.
+
+A `Caller` runs one door process on its own pseudo terminal, the way a BBS
+runs a door for a caller on standard I/O ("/FD"), and plays the caller's
+terminal: it answers the ESC [6n query, decodes the door's CP437 bytes and
+renders them through pyte, so a test reads the caller's screen as rows of
+text. `DoorDir` makes a temporary door directory with a configuration file
+and a drop file per node. Waits are generous hang limits, never timing
+assertions.
+"""
+
+import codecs
+import os
+import re
+import select
+import shutil
+import signal
+import tempfile
+import termios
+import time
+
+import pexpect
+import pyte
+
+BIN = os.environ.get("GABLINE_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "gabline")
+SOURCE_DIR = os.environ.get("GABLINE_SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", ".."))
+SHARED_DIR = os.path.abspath(os.path.join(SOURCE_DIR, "..", "shared"))
+
+HANG_LIMIT = float(os.environ.get("GABLINE_E2E_HANG_LIMIT", "30"))
+
+DSR_QUERY = b"\x1b[6n"
+
+
+def door_sys(node, name="Bob Smith", city="Springfield", minutes=60,
+             port="COM1:", ansi="GR", line_end="\r\n", security=100):
+    """A 52-line DOOR.SYS as a typical BBS writes it."""
+    lines = [
+        port, "38400", "8", str(node), "38400", "Y", "N", "Y", "Y",
+        name, city, "555-1212", "555-1313", "secret", str(security), "12",
+        "12/01/26", str(minutes * 60), str(minutes), ansi, "24", "N",
+        "1,2,3", "1", "12/31/99", "42", "Z", "3", "5", "0", "9999",
+        "01/01/70", "C:\\BBS", "C:\\BBS\\GEN", "Sysop", name.split()[0],
+        "00:00", "Y", "N", "Y", "7", "0", "12/01/26", "10:00", "10:30",
+        "32768", "0", "0", "0", "None", "0", "0",
+    ]
+    return line_end.join(lines) + line_end
+
+
+class DoorDir:
+    """A temporary door directory with one configuration file per node."""
+
+    def __init__(self, with_demo_files=True):
+        self.path = tempfile.mkdtemp(prefix="gabline-e2e.")
+        if with_demo_files:
+            demo = os.path.join(SOURCE_DIR, "demo")
+            if os.path.isdir(demo):
+                for name in os.listdir(demo):
+                    src = os.path.join(demo, name)
+                    if os.path.isfile(src):
+                        shutil.copy(src, self.path)
+
+    def write(self, relative, content, mode="w"):
+        full = os.path.join(self.path, relative)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        if isinstance(content, bytes):
+            mode = "wb"
+        with open(full, mode, **({} if "b" in mode else {"newline": ""})) as f:
+            f.write(content)
+        return full
+
+    def read(self, relative, binary=False):
+        with open(os.path.join(self.path, relative), "rb" if binary else "r",
+                  **({} if binary else {"newline": ""})) as f:
+            return f.read()
+
+    def exists(self, relative):
+        return os.path.exists(os.path.join(self.path, relative))
+
+    def listing(self):
+        return sorted(os.listdir(self.path))
+
+    def node(self, node, dropfile_name="DOOR.SYS", dropfile=None,
+             bbs_name="Test BBS", subdir=None, **door_sys_args):
+        """Writes node `node`'s configuration file and drop file; returns
+        the configuration file's path for the command line."""
+        subdir = subdir or f"node{node}"
+        drop_rel = os.path.join(subdir, dropfile_name)
+        if dropfile is None:
+            dropfile = door_sys(node, **door_sys_args)
+        drop_path = self.write(drop_rel, dropfile)
+        cfg = "\r\n".join([drop_path, bbs_name, "Sam", "Sysop"]) + "\r\n"
+        return self.write(os.path.join(subdir, "gab.cfg"), cfg)
+
+    def cleanup(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Caller:
+    """One caller: a gabline process on a pseudo terminal and its screen."""
+
+    def __init__(self, door_dir, args, answer_dsr=True, env=None,
+                 cooked=True, rows=25, cols=80, enter=b"\r"):
+        self.answer_dsr = answer_dsr
+        self.enter = enter
+        self.raw = bytearray()
+        self.screen = pyte.Screen(cols, rows)
+        self.stream = pyte.Stream(self.screen)
+        self._decoder = codecs.getincrementaldecoder("cp437")()
+        self._dsr_tail = b""
+        full_env = dict(os.environ)
+        full_env.setdefault("TERM", "xterm")
+        if env:
+            full_env.update(env)
+        self.proc = pexpect.spawn(BIN, list(args), cwd=door_dir, env=full_env,
+                                  dimensions=(rows, cols), echo=cooked)
+        if cooked:
+            # The way a BBS hands a door its terminal: cooked, echo on.
+            attrs = termios.tcgetattr(self.proc.child_fd)
+            attrs[0] |= termios.ICRNL | termios.IXON
+            attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG
+            termios.tcsetattr(self.proc.child_fd, termios.TCSANOW, attrs)
+
+    # -- reading -----------------------------------------------------------
+
+    def pump(self, timeout=0.05):
+        """Reads what the door sent within `timeout` seconds; True if any."""
+        got = False
+        deadline = time.monotonic() + timeout
+        while True:
+            left = max(0.0, deadline - time.monotonic())
+            try:
+                r, _, _ = select.select([self.proc.child_fd], [], [], left)
+            except (OSError, ValueError):
+                return got
+            if not r:
+                return got
+            try:
+                data = os.read(self.proc.child_fd, 65536)
+            except OSError:
+                return got
+            if not data:
+                return got
+            got = True
+            self._take(data)
+            deadline = time.monotonic()  # drain what is there, then return
+
+    def _take(self, data):
+        self.raw.extend(data)
+        if self.answer_dsr:
+            window = self._dsr_tail + data
+            for _ in range(window.count(DSR_QUERY)):
+                y, x = self.screen.cursor.y + 1, self.screen.cursor.x + 1
+                self.send(f"\x1b[{y};{x}R".encode())
+            self._dsr_tail = window[-(len(DSR_QUERY) - 1):]
+        self.stream.feed(self._decoder.decode(bytes(data)))
+
+    def text(self):
+        """The whole screen as one string of rows joined by newlines."""
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def row(self, n):
+        """Row n (1-based) of the screen."""
+        return self.screen.display[n - 1].rstrip()
+
+    def raw_text(self):
+        """Everything the door ever sent, decoded, escape sequences removed."""
+        text = bytes(self.raw).decode("cp437")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+
+    def wait_for(self, needle, timeout=HANG_LIMIT, screen=True):
+        """Waits until `needle` (text or compiled regex) is on the screen (or,
+        with screen=False, anywhere in the raw output). Returns the match."""
+        deadline = time.monotonic() + timeout
+        while True:
+            hay = self.text() if screen else self.raw_text()
+            m = needle.search(hay) if hasattr(needle, "search") else (
+                needle if needle in hay else None)
+            if m:
+                return m
+            if time.monotonic() > deadline:
+                raise AssertionError(
+                    f"timed out waiting for {needle!r}; screen:\n{self.text()}")
+            if not self.pump(0.1) and not self.proc.isalive():
+                self.pump(0.1)
+                hay = self.text() if screen else self.raw_text()
+                m = needle.search(hay) if hasattr(needle, "search") else (
+                    needle if needle in hay else None)
+                if m:
+                    return m
+                raise AssertionError(
+                    f"door ended while waiting for {needle!r}; screen:\n{self.text()}")
+
+    def settle(self, quiet=0.3, timeout=HANG_LIMIT):
+        """Reads until the door has been quiet for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.pump(quiet):
+                return
+
+    # -- writing -----------------------------------------------------------
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        try:
+            os.write(self.proc.child_fd, data)
+        except OSError:
+            pass
+
+    def type(self, text, delay=0.0):
+        for ch in text:
+            self.send(ch)
+            if delay:
+                time.sleep(delay)
+
+    def line(self, text=""):
+        """Types `text` and presses Enter the way this caller's client does."""
+        self.send(text.encode("cp437") + self.enter)
+
+    def press_enter(self):
+        self.send(self.enter)
+
+    # -- the visit ---------------------------------------------------------
+
+    def join(self, alias):
+        """Goes from the start to the command prompt with `alias`."""
+        self.wait_for("Press")  # the brief screen's Enter prompt
+        self.press_enter()
+        self.wait_for("Press")  # the banner box
+        self.press_enter()
+        self.wait_for("Enter Alias to Use Here")
+        self.line(alias)
+        self.wait_for("Other People In Gabline")
+        self.wait_for("Press")
+        self.press_enter()
+        self.wait_for("Command")
+
+    def exit_status(self, timeout=HANG_LIMIT):
+        """Waits for the process to end; returns its exit code."""
+        deadline = time.monotonic() + timeout
+        while self.proc.isalive():
+            self.pump(0.1)
+            if time.monotonic() > deadline:
+                raise AssertionError(f"door did not end; screen:\n{self.text()}")
+        self.pump(0.05)
+        self.proc.close()
+        return self.proc.exitstatus
+
+    def hangup(self):
+        """Drops the line: closes the caller's side of the terminal."""
+        self.proc.close(force=False)
+
+    def signal(self, sig=signal.SIGHUP):
+        os.kill(self.proc.pid, sig)
+
+    def kill(self):
+        if self.proc.isalive():
+            self.proc.kill(signal.SIGKILL)
+        self.proc.close(force=True)
+
+
+def fd_caller(door_dir, cfg, *extra, **kw):
+    """A caller on standard I/O, as a BBS starts the door: config path and /FD."""
+    return Caller(door_dir.path, [cfg, "/FD", *extra], **kw)
