@@ -46,6 +46,12 @@ struct SessionRecord {
   int16_t DataBits = 0;
   std::string MnpText;
   std::string CallKindText;
+  // DOOR32.SYS lines 1, 2 and 4: how the BBS connected the caller (0 local,
+  // 1 serial, 2 telnet; -1 when no DOOR32.SYS was read), the descriptor it
+  // passed, and the BBS software's name (decides the telnet default).
+  int16_t CommType = -1;
+  int32_t CommHandle = -1;
+  std::string BbsId;
 
   // Caller.
   std::string UserName;
