@@ -103,6 +103,14 @@ struct Door {
   // True while DoorExit or ErrorText run: a second lost carrier only
   // shortens their waits.
   bool ending = false;
+  // True once ReleaseEnds has restored the terminal and the line (every way
+  // out calls it; the second call does nothing).
+  bool ends_released = false;
+  // True once DoorStart opened the caller channel.
+  bool channel_opened = false;
+  // The node's lock file, held open (and locked) for the life of the
+  // session; -1 before the node number is known.
+  int node_lock_fd = -1;
 };
 
 }  // namespace gabline
