@@ -1,10 +1,79 @@
-// Placeholder: replaced by the real unit.
 #include "sys/dir_watch.h"
-#include "sys/door_error.h"
+
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace gabline {
-InotifyDirWatch::InotifyDirWatch(const std::string&) {}
-InotifyDirWatch::~InotifyDirWatch() {}
-bool InotifyDirWatch::Drain() { return false; }
-bool IsTrustedLocalFileSystem(const std::string&) { return false; }
+namespace {
+
+// File systems whose notifications report every change a node can make:
+// local disks and memory file systems. Network and user-space file systems
+// (NFS, CIFS, FUSE, ...) accept a watch but miss other machines' writes.
+constexpr uint32_t kTrustedMagic[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x794C7630,  // overlay
+    0xF2F52010,  // f2fs
+    0x2FC12FC1,  // zfs
+};
+
+}  // namespace
+
+bool IsTrustedLocalFileSystem(const std::string& dir) {
+  struct statfs st;
+  if (::statfs(dir.c_str(), &st) != 0) return false;
+  uint32_t magic = uint32_t(st.f_type);
+  for (uint32_t m : kTrustedMagic) {
+    if (m == magic) return true;
+  }
+  return false;
+}
+
+InotifyDirWatch::InotifyDirWatch(const std::string& dir) {
+  // Fails when the per-user instance limit is reached: the door then paces
+  // its loop by the timeout alone.
+  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  // Files arrive by link (a new message) or by rename (a replaced file).
+  if (::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  trusted_ = IsTrustedLocalFileSystem(dir);
+}
+
+InotifyDirWatch::~InotifyDirWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InotifyDirWatch::Drain() {
+  if (fd_ < 0) return false;
+  bool any = false;
+  alignas(struct inotify_event) char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // EAGAIN: nothing more pending
+    }
+    if (n == 0) break;
+    any = true;
+    for (ssize_t off = 0; off + ssize_t(sizeof(struct inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + off);
+      // The directory went away or was unmounted: the watch is dead, so
+      // silence no longer means anything.
+      if (ev->mask & IN_IGNORED) trusted_ = false;
+      off += ssize_t(sizeof(struct inotify_event)) + ev->len;
+    }
+  }
+  return any;
+}
+
 }  // namespace gabline

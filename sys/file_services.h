@@ -8,40 +8,59 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sys/file_system.h"
 
 namespace gabline {
 
-// True when `name` (a file name, no directory) matches the DOS `pattern`.
-bool DosWildcardMatch(const std::string& pattern, const std::string& name);
+// True when `name` (a file name, no directory) matches the DOS `pattern`:
+// both split at their last dot into base and extension (a name without a
+// dot has an empty extension); "*" matches any run and "?" any one
+// character within a part, a trailing "?" also nothing; case is ignored.
+// "*.5" matches "PU143005.5" and not "X.15"; "*" matches only names
+// without an extension, "*.*" every name.
+bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 
 class FileServices {
  public:
   explicit FileServices(FileSystem& fs) : fs_(fs) {}
 
   // -1 when the name is empty or nothing is there, 0 when it exists (a
-  // directory counts). An exact name is tried first, then any case.
+  // directory counts). An exact name is tried first, then any case (through
+  // ResolvePath). The name is used whole up to a NUL (no 79-character cut).
   int FileMissing(const std::string& name);
-  // -1 when the file opens for reading, else 0.
+  // -1 when the file opens for reading, else 0 (also for a directory). The
+  // exact name is tried first, then any case; open it through ResolvePath.
   int CanOpen(const std::string& name);
   // Deletes what the name or pattern (wildcards in the last component)
   // matches; status 0 when something was deleted.
   void KillFiles(const std::string& pattern, int& status);
-  // Starts a search for normal files matching the pattern (attribute 0).
+  // Starts a search for normal files matching the pattern (attribute 0;
+  // 0x10 adds directories); the directory part is found through
+  // ResolvePath. The files come in the order they were written
+  // (modification time, then name). Status 0 found, 2 empty name, 3 no such
+  // directory, 18 nothing matches.
   void FindFirst(const std::string& pattern, int attribute, int& status);
+  // The next file of the search: status 0, or 18 when there are no more.
   void FindNext(int& status);
-  // Copies the last found name; length -1 when buffer holds fewer than 12.
+  // Copies the last found name to the start of `buffer` and sets `length`
+  // to its length; a buffer smaller than 12 is left alone and length is -1.
+  // (A name longer than the buffer grows it.)
   void FoundFileName(std::string& buffer, int& length);
 
   // The matching names of a pattern, in the order they were written
-  // (modification time, then name).
+  // (modification time, then name); empty on any failure.
   std::vector<std::string> FindAllByAge(const std::string& pattern);
 
   FileSystem& fs() { return fs_; }
 
  private:
+  // The names of the normal files (and directories, for attribute 0x10)
+  // that match, in the order they were written; a result code.
+  int Search(const std::string& pattern, int attribute, std::vector<std::string>& names);
+
   FileSystem& fs_;
   std::vector<std::string> found_;
   size_t next_ = 0;

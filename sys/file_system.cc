@@ -1,19 +1,338 @@
-// Placeholder: replaced by the real unit.
 #include "sys/file_system.h"
-#include "sys/door_error.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace gabline {
-int PosixFileSystem::ReadFile(const std::string&, std::string&, size_t) { return 2; }
-int PosixFileSystem::ReadAt(const std::string&, int64_t, size_t, std::string&) { return 2; }
-int PosixFileSystem::Stat(const std::string&, FileInfo& i) { i = {}; return 0; }
-bool PosixFileSystem::CanRead(const std::string&) { return false; }
-int PosixFileSystem::ListDir(const std::string&, std::vector<std::string>&) { return 0; }
-int PosixFileSystem::Remove(const std::string&) { return 0; }
-int PosixFileSystem::WriteReplace(const std::string&, std::string_view, mode_t, const std::string&) { return 0; }
-int PosixFileSystem::PublishNew(const std::string&, std::string_view, int64_t, const std::string&) { return 0; }
-int PosixFileSystem::Append(const std::string&, std::string_view) { return 0; }
-int PosixFileSystem::WriteAt(const std::string&, int64_t, std::string_view) { return 0; }
-int PosixFileSystem::WriteInPlace(const std::string&, std::string_view) { return 0; }
-int PosixFileSystem::Rename(const std::string&, const std::string&) { return 0; }
-FileSystem& DefaultFileSystem() { static PosixFileSystem fs; return fs; }
+namespace {
+
+// errno after a failed call, never 0 (a failure must not read as success).
+int LastError() { return errno != 0 ? errno : EIO; }
+
+int64_t MtimeNs(const struct stat& st) {
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Closes on every way out of a function.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now and reports the error a deferred write may give at close.
+  int Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : LastError();
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data.remove_prefix(size_t(n));
+  }
+  return 0;
+}
+
+int PwriteAll(int fd, std::string_view data, int64_t offset) {
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data.remove_prefix(size_t(n));
+    offset += n;
+  }
+  return 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// "~T" and six random letters or digits: an 8.3 base that begins with a
+// character no reader's pattern begins with.
+std::string TempBase() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != sizeof bytes) {
+    // No entropy yet (early boot): the pid and the clock still differ
+    // between nodes, and O_EXCL catches any clash.
+    uint64_t seed = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    seed ^= uint64_t(ts.tv_nsec) + (uint64_t(ts.tv_sec) << 30);
+    for (auto& b : bytes) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      b = static_cast<unsigned char>(seed >> 56);
+    }
+  }
+  std::string base = "~T";
+  for (unsigned char b : bytes) base += kChars[b % (sizeof kChars - 1)];
+  return base;
+}
+
+// Creates a fresh temporary file beside `path` and writes `data` into it,
+// synced; `mtime_ns` (when nonzero) becomes its modification time. On
+// success `temp` names the file and it is closed; on failure nothing is left.
+int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
+              const std::string& temp_ext, int64_t mtime_ns, std::string& temp) {
+  std::string dir = DirectoryOf(path);
+  std::string ext = temp_ext.empty() ? "TMP" : temp_ext;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = dir + "/" + TempBase() + "." + ext;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return LastError();
+  }
+  if (fd < 0) return EEXIST;
+  Fd file(fd);
+  int err = WriteAll(file.get(), data);
+  if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  if (err == 0 && mtime_ns != 0) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(mtime_ns / 1000000000);
+    times[1].tv_nsec = long(mtime_ns % 1000000000);
+    if (::futimens(file.get(), times) != 0) err = LastError();
+  }
+  int close_err = file.Close();
+  if (err == 0) err = close_err;
+  if (err != 0) ::unlink(temp.c_str());
+  return err;
+}
+
+// Gives `temp` the name `path` only when that name is free.
+int LinkNoReplace(const std::string& temp, const std::string& path) {
+  if (::link(temp.c_str(), path.c_str()) == 0) return 0;
+  int err = LastError();
+  // Some file systems have no hard links; a rename that refuses to replace
+  // is just as atomic there.
+  if (err != EPERM && err != EOPNOTSUPP && err != EMLINK) return err;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  int rename_err = LastError();
+  return (rename_err == EINVAL || rename_err == ENOSYS) ? err : rename_err;
+}
+
+}  // namespace
+
+int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) return EFBIG;
+  std::string data;
+  if (S_ISREG(st.st_mode)) data.reserve(size_t(st.st_size));
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    if (data.size() + size_t(n) > limit) return EFBIG;  // grew while read
+    data.append(buf, size_t(n));
+  }
+  out = std::move(data);
+  return 0;
+}
+
+int PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len,
+                            std::string& out) {
+  if (offset < 0) return EINVAL;
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.ok()) return LastError();
+  std::string data(len, '\0');
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = ::pread(file.get(), data.data() + got, len - got, offset + int64_t(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  data.resize(got);
+  out = std::move(data);
+  return 0;
+}
+
+int PosixFileSystem::Stat(const std::string& path, FileInfo& info) {
+  info = {};
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    // A missing file, or a path through a plain file, is simply not there.
+    return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
+  }
+  info.exists = true;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.size = st.st_size;
+  info.mtime_ns = MtimeNs(st);
+  info.mode = st.st_mode;
+  return 0;
+}
+
+bool PosixFileSystem::CanRead(const std::string& path) {
+  // O_NONBLOCK so that a FIFO under a file's name cannot hang the door.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.ok()) return false;
+  struct stat st;
+  return ::fstat(file.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int PosixFileSystem::ListDir(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return LastError();
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  int err = errno;
+  ::closedir(d);
+  return err;
+}
+
+int PosixFileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
+                             std::vector<DirEntry>& out) {
+  out.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return LastError();
+  int dfd = ::dirfd(d);
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    std::string_view name = e->d_name;
+    if (name == "." || name == ".." || !keep(name)) continue;
+    struct stat st;
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;  // gone, or a dangling link
+    DirEntry entry;
+    entry.name = std::string(name);
+    entry.is_file = S_ISREG(st.st_mode);
+    entry.is_dir = S_ISDIR(st.st_mode);
+    entry.mtime_ns = MtimeNs(st);
+    out.push_back(std::move(entry));
+  }
+  int err = errno;
+  ::closedir(d);
+  return err;
+}
+
+int FileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
+                        std::vector<DirEntry>& out) {
+  out.clear();
+  std::vector<std::string> names;
+  if (int err = ListDir(dir, names); err != 0) return err;
+  for (auto& name : names) {
+    if (!keep(name)) continue;
+    FileInfo info;
+    if (Stat(dir + "/" + name, info) != 0 || !info.exists) continue;
+    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, info.mtime_ns});
+  }
+  return 0;
+}
+
+int PosixFileSystem::Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : LastError();
+}
+
+int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
+                                  const std::string& temp_ext) {
+  std::string temp;
+  if (int err = WriteTemp(path, data, mode, temp_ext, 0, temp); err != 0) return err;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = LastError();
+    ::unlink(temp.c_str());
+    return err;
+  }
+  return 0;
+}
+
+int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
+                                const std::string& temp_ext) {
+  std::string temp;
+  if (int err = WriteTemp(path, data, 0644, temp_ext, mtime_ns, temp); err != 0) return err;
+  int err = LinkNoReplace(temp, path);
+  // After a link the temporary name is a second name of the published file;
+  // after a failure it is the leftover. Either way it goes (it may already
+  // be gone: the recipient's cleanup took it, which link reported as ENOENT).
+  ::unlink(temp.c_str());
+  return err;
+}
+
+int PosixFileSystem::Append(const std::string& path, std::string_view data) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (!file.ok()) return LastError();
+  int err = WriteAll(file.get(), data);
+  int close_err = file.Close();
+  return err != 0 ? err : close_err;
+}
+
+int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
+  if (offset < 0) return EINVAL;
+  Fd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file.ok()) return LastError();
+  int err = PwriteAll(file.get(), data, offset);
+  int close_err = file.Close();
+  return err != 0 ? err : close_err;
+}
+
+int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (!file.ok()) return LastError();
+  // Overwrite first and cut the tail afterwards: the blocks being
+  // overwritten need no new space, so a full disk fails before the old
+  // content is thrown away rather than after.
+  int err = PwriteAll(file.get(), data, 0);
+  if (err == 0 && ::ftruncate(file.get(), off_t(data.size())) != 0) err = LastError();
+  if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  int close_err = file.Close();
+  return err != 0 ? err : close_err;
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+}
+
+FileSystem& DefaultFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
 }  // namespace gabline

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,17 @@ struct FileInfo {
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
   mode_t mode = 0;
 };
+
+// One entry of a directory scan.
+struct DirEntry {
+  std::string name;
+  bool is_file = false;  // a regular file (a link is judged by what it names)
+  bool is_dir = false;
+  int64_t mtime_ns = 0;
+};
+
+// Chooses the entries of a scan by name, before anything else is looked up.
+using NameFilter = std::function<bool(std::string_view name)>;
 
 class FileSystem {
  public:
@@ -39,17 +51,27 @@ class FileSystem {
   virtual int ListDir(const std::string& dir, std::vector<std::string>& names) = 0;
   // Deletes one file.
   virtual int Remove(const std::string& path) = 0;
+  // The entries of a directory whose names `keep` accepts, in no set order,
+  // with their kind and modification time. Only the accepted entries are
+  // looked up, so a scan of a big directory costs one pass over its names;
+  // an entry that vanishes during the scan is left out.
+  virtual int ScanDir(const std::string& dir, const NameFilter& keep, std::vector<DirEntry>& out);
 
   // Writes the file complete before it becomes visible under `path`:
   // written under a temporary name in the same directory, synced, and then
   // renamed over `path` (replacing a file that is there). `mode` is the
   // mode the file is created with. `temp_ext` names the temporary file's
-  // extension (a recipient node's number, so its cleanup removes leftovers).
+  // extension (a recipient node's number, so its cleanup removes leftovers);
+  // the temporary name is "~T" + six random letters or digits + "." +
+  // `temp_ext`, which no reader's pattern ("PU*.n", "NOD.n", "nLOC.*")
+  // matches.
   virtual int WriteReplace(const std::string& path, std::string_view data, mode_t mode = 0644,
                            const std::string& temp_ext = "TMP") = 0;
   // Publishes a new file complete under `path`, never replacing one that is
   // there: EEXIST when the name is taken (the temporary file is removed).
   // `mtime_ns` (when nonzero) is set on the file before it is published.
+  // ENOENT when the temporary file vanished before it was published (the
+  // recipient's start-up cleanup removed it: the recipient left).
   virtual int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                          const std::string& temp_ext) = 0;
   // Appends to a file, creating it when missing (logs).
@@ -73,6 +95,7 @@ class PosixFileSystem : public FileSystem {
   bool CanRead(const std::string& path) override;
   int ListDir(const std::string& dir, std::vector<std::string>& names) override;
   int Remove(const std::string& path) override;
+  int ScanDir(const std::string& dir, const NameFilter& keep, std::vector<DirEntry>& out) override;
   int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
