@@ -1,7 +1,114 @@
-// Placeholder: replaced by the real unit.
 #include "display/boxit.h"
-#include "sys/door_error.h"
+
+#include <algorithm>
+#include <array>
+
+#include "display/display.h"
+#include "sys/video.h"
 
 namespace gabline {
-void BoxIt(Door&, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, std::string&, int16_t, int16_t) {}
+namespace {
+
+// The eight characters of a frame, in code page 437.
+struct Frame {
+  uint8_t top_left, top_right, bottom_left, bottom_right, vertical, horizontal, title_left,
+      title_right;
+};
+
+constexpr std::array<Frame, 5> kFrames = {{
+    {32, 32, 32, 32, 32, 32, 32, 32},            // any other style: blanks
+    {218, 191, 192, 217, 179, 196, 180, 195},  // single
+    {201, 187, 200, 188, 186, 205, 181, 198},  // double
+    {214, 183, 211, 189, 186, 196, 180, 195},  // double verticals
+    {213, 184, 212, 190, 179, 205, 181, 198},  // double horizontals
+}};
+
+const Frame& FrameFor(int16_t style) { return kFrames[style >= 1 && style <= 4 ? style : 0]; }
+
+std::string Run(uint8_t ch, int count) { return std::string(size_t(std::max(count, 0)), char(ch)); }
+
+// Prints a piece of the box: no markup, no switches; row and col 0 continue
+// where the previous piece ended.
+void Piece(Door& door, const std::string& text, int16_t fore, int16_t back, int16_t row,
+           int16_t col) {
+  ColorPrint(door, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+}
+
+// Bytes that the writers would take for control characters are shown as
+// blanks in a shadow, so that a shadow can never carry a control sequence.
+uint8_t ShadowGlyph(uint8_t ch) {
+  switch (ch) {
+    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+      return ' ';
+    default:
+      return ch;
+  }
+}
+
+// Darkens the cells (row, from..to) by writing what the local screen shows
+// there again, dimmed, on the shadow background. Cells past column 80 are
+// left out; rows below the session window get no shadow (the colour writer
+// would put it on row 23, over the box).
+void Shadow(Door& door, int row, int from, int to, int16_t shadow) {
+  if (row < 1 || row > 23) return;
+  from = std::max(from, 1);
+  to = std::min(to, kScreenCols);
+  if (from > to) return;
+  std::string chars;
+  int fore = 0;
+  for (int col = from; col <= to; ++col) {
+    const Cell cell = door.local.At(row, col);
+    chars.push_back(char(ShadowGlyph(cell.ch)));
+    fore = cell.attr & 15;
+  }
+  fore -= 8;
+  if (fore < 1) fore = 8;
+  Piece(door, chars, int16_t(fore), shadow, int16_t(row), int16_t(from));
+}
+
+}  // namespace
+
+void BoxIt(Door& door, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
+           int16_t frameFore, int16_t frameBack, int16_t fillFore, int16_t fillBack,
+           int16_t fillChar, int16_t shadow, std::string& title, int16_t titleFore,
+           int16_t titleBack) {
+  const Frame& f = FrameFor(style);
+  const int inner = right - left - 1;
+  const bool fill = fillFore != 0 || fillBack != 0;
+  const bool shadowed = shadow >= 0 && shadow <= 7;
+
+  if (int(title.size()) > inner - 4) title.clear();
+
+  if (title.empty()) {
+    Piece(door, char(f.top_left) + Run(f.horizontal, inner) + char(f.top_right), frameFore,
+          frameBack, top, left);
+  } else {
+    const std::string padded = " " + title + " ";
+    const int spare = inner - int(padded.size());
+    const int run = spare / 2 - 1;
+    Piece(door, char(f.top_left) + Run(f.horizontal, run) + char(f.title_left), frameFore,
+          frameBack, top, left);
+    Piece(door, padded, titleFore, titleBack, 0, 0);
+    Piece(door, char(f.title_right) + Run(f.horizontal, run + spare % 2) + char(f.top_right),
+          frameFore, frameBack, 0, 0);
+  }
+
+  const std::string vertical(1, char(f.vertical));
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    Piece(door, vertical, frameFore, frameBack, int16_t(row), left);
+    if (fill) Piece(door, Run(uint8_t(fillChar), inner), fillFore, fillBack, 0, 0);
+    Piece(door, vertical, frameFore, frameBack, int16_t(row), right);
+    if (shadowed) Shadow(door, row, right + 1, right + 2, shadow);
+  }
+
+  Piece(door, char(f.bottom_left) + Run(f.horizontal, inner) + char(f.bottom_right), frameFore,
+        frameBack, bottom, left);
+  if (shadowed) {
+    Shadow(door, bottom, right + 1, right + 2, shadow);
+    Shadow(door, bottom + 1, left + 2, right + 2, shadow);
+  }
+
+  if (fill) door.local.SetAttr(uint8_t(ColorToAttr(fillFore, fillBack)));
+}
+
 }  // namespace gabline

@@ -1,7 +1,40 @@
-// Placeholder: replaced by the real unit.
 #include "display/clear_screen.h"
-#include "sys/door_error.h"
+
+#include "display/display.h"
+#include "display/status_line.h"
 
 namespace gabline {
-void ClearScreen(Door& door, int16_t& back) { back = 0; door.screen.CursorRow = 1; door.screen.CursorCol = 1; }
+
+void ClearScreen(Door& door, int16_t& back) {
+  door.screen.CursorRow = 1;
+  door.screen.CursorCol = 1;
+
+  // Backgrounds are 0-7: a foreground-range colour folds onto its dim half,
+  // anything larger becomes black. Negative values stay (AnsiColor shows
+  // them black).
+  if (back >= 32) {
+    back = 0;
+  } else if (back >= 8) {
+    back = int16_t(back % 8);
+  }
+
+  std::string fore_seq, back_seq;
+  AnsiColor(door, 15, back, fore_seq, back_seq);
+  const std::string clear = fore_seq + back_seq + "\x1b[2J";
+
+  if (door.session.LocalMode == 0)
+    door.io.channel->ComSendString(door.session.AnsiOn == -1 ? clear : "\f");
+
+  // The local model always follows the session, shown or not.
+  door.local.GotoXY(1, 1);
+  if (door.session.AnsiOn == -1) {
+    door.local.Write(clear + "\r\n");
+  } else {
+    const bool plain_back = door.session.ColorOn == 0 || back < 0 || back > 7;
+    door.local.SetColor(15, plain_back ? 0 : back);
+    door.local.ClearWindow();
+  }
+  StatusLine(door);
+}
+
 }  // namespace gabline

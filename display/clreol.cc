@@ -1,7 +1,30 @@
-// Placeholder: replaced by the real unit.
 #include "display/clear_screen.h"
-#include "sys/door_error.h"
+
+#include "display/display.h"
 
 namespace gabline {
-void ClrEol(Door&, int16_t, int16_t, int16_t) {}
+
+void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
+  if (row < 1 || row > 23 || col < 1 || col > 80) return;
+
+  std::string fore_seq, back_seq;
+  AnsiColor(door, 15, back, fore_seq, back_seq);
+  const std::string erase = fore_seq + back_seq + "\x1b[0K";
+
+  // No line end after the erase on the local side: in the session window a
+  // line end on row 23 would scroll the local screen while the caller's
+  // does not, and the cursor is placed again below anyway.
+  door.local.GotoXY(row, col);
+  door.local.Write(erase);
+
+  if (door.session.LocalMode == 0) {
+    ColorPrint(door, std::string(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    door.io.channel->ComSendString(erase);
+  }
+
+  ColorPrint(door, std::string(), 0, 0, 0, 0, door.screen.CursorRow, door.screen.CursorCol, 0,
+             0, 0, 0);
+  door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
+}
+
 }  // namespace gabline

@@ -1,14 +1,230 @@
-// Placeholder: replaced by the real unit.
 #include "display/display.h"
-#include "sys/door_error.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace gabline {
-void AnsiColor(const Door&, int16_t, int16_t, std::string& f, std::string& b) { f = "\x1b[1;37;"; b = "40m"; }
-void NewLines(Door& door, int16_t count) { for (int i = 0; i < count; ++i) if (!door.session.LocalMode) door.io.channel->ComSendString("\r\n"); door.screen.CursorCol = 1; }
-void ColorPrint(Door& door, std::string& text, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t newLine, int16_t, int16_t, int16_t) {
-  if (!door.session.LocalMode) door.io.channel->ComSendString(text);
-  door.local.Write(text);
-  if (newLine) NewLines(door, 1);
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::string_view kReset = "\x1b[0m";
+
+// Foreground sequences (after ESC) for colours 0-15; anything else is bright
+// white.
+constexpr std::array<std::string_view, 16> kForeSeq = {
+    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
+    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+// Background sequences for 0-7; anything else is black.
+constexpr std::array<std::string_view, 8> kBackSeq = {"40m", "44m", "42m", "46m",
+                                                      "41m", "45m", "43m", "47m"};
+
+// The marker characters of the markup and the colour each one stands for.
+struct Marker {
+  char ch;
+  int16_t color;
+};
+constexpr std::array<Marker, 7> kMarkers = {{
+    {'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}}};
+
+int16_t MarkerColor(char c) {
+  for (const Marker& m : kMarkers)
+    if (m.ch == c) return m.color;
+  return -1;
 }
+
+// The working string of the writer: the bytes that go out, and beside each
+// byte whether it is a visible character of the text (1) or part of an
+// escape sequence (0). The visible bytes are the plain copy of the text.
+struct Working {
+  std::string bytes;
+  std::string visible;
+
+  void Append(std::string_view s, char vis) {
+    bytes.append(s);
+    visible.append(s.size(), vis);
+  }
+  void Append(const Working& w, size_t from, size_t to) {
+    bytes.append(w.bytes, from, to - from);
+    visible.append(w.visible, from, to - from);
+  }
+};
+
+std::string Seq(const Door& door, int16_t fore, int16_t back) {
+  std::string f, b;
+  AnsiColor(door, fore, back, f, b);
+  return f + b;
+}
+
+// A colour sequence for (fore, back) followed by `text`; with `blink`, bright
+// colours get the sequence twice with the second made blinking (so bold and
+// blink both hold), dim colours get their one sequence made blinking.
+void AppendColored(const Door& door, Working& out, int16_t fore, int16_t back, bool blink,
+                   const Working& text, size_t from, size_t to) {
+  std::string seq = Seq(door, fore, back);
+  if (blink) {
+    if (fore > 7) {
+      out.Append(seq, 0);
+      seq[2] = '5';
+    } else {
+      seq[2] = '5';
+    }
+  }
+  out.Append(seq, 0);
+  out.Append(text, from, to);
+}
+
+// Replaces every span of W (a marker, text, the same marker again, with its
+// optional "*"/"%" prefix) by the span's text in the span's colour, the base
+// colour resuming after it.
+void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool blink) {
+  size_t i = 0;
+  while (i < w.bytes.size()) {
+    const char c = w.bytes[i];
+    const int16_t color = w.visible[i] ? MarkerColor(c) : -1;
+    if (color < 0) {
+      ++i;
+      continue;
+    }
+    const size_t j = w.bytes.find(c, i + 1);
+    if (j == std::string::npos) {
+      ++i;  // unpaired: an ordinary character
+      continue;
+    }
+    bool dim = false, blinks = false;
+    size_t prefix = 0;
+    auto at = [&](size_t back_by) { return i >= back_by && w.visible[i - back_by] ? w.bytes[i - back_by] : '\0'; };
+    const char p1 = at(1), p2 = at(2);
+    if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%')) {
+      dim = blinks = true;
+      prefix = 2;
+    } else if (p1 == '*') {
+      dim = true;
+      prefix = 1;
+    } else if (p1 == '%') {
+      blinks = true;
+      prefix = 1;
+    }
+    const int16_t span_color = dim ? color - 8 : color;
+
+    Working next;
+    next.bytes.reserve(w.bytes.size() + 48);
+    next.visible.reserve(w.bytes.size() + 48);
+    const size_t e_len = i - prefix;
+    next.Append(w, 0, e_len);
+    next.Append(kReset, 0);
+    AppendColored(door, next, span_color, back, blinks, w, i + 1, j);
+    next.Append(kReset, 0);
+    AppendColored(door, next, fore, back, blink, w, j + 1, w.bytes.size());
+    w = std::move(next);
+    // Scanning goes on just after E: the reset and colour sequences hold no
+    // markers, so the next span is found inside this one's text (nesting) or
+    // after it.
+    i = e_len;
+  }
+}
+
+void SendToCaller(Door& door, std::string_view bytes) {
+  if (door.session.LocalMode == 0) door.io.channel->ComSendString(bytes);
+}
+
+}  // namespace
+
+void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSeq,
+               std::string& backSeq) {
+  if (door.session.ColorOn == 0) {
+    fore = 15;
+    back = 0;
+  }
+  foreSeq.assign(1, kEsc);
+  foreSeq.append(fore >= 0 && fore < 16 ? kForeSeq[fore] : kForeSeq[15]);
+  backSeq.assign(back >= 0 && back < 8 ? kBackSeq[back] : kBackSeq[0]);
+}
+
+void NewLines(Door& door, int16_t count) {
+  if (count < 1) return;
+  for (int16_t n = 0; n < count; ++n) {
+    SendToCaller(door, "\r\n");
+    door.local.Write("\r\n");
+    ++door.screen.CursorRow;
+    if (door.screen.CursorRow > 23) {
+      // The caller's screen scrolls one line more, except after a lone
+      // Enter, whose own line end already scrolled it.
+      if (door.input.KeyString != "\r") SendToCaller(door, "\r\n");
+      door.screen.CursorRow = 23;
+    }
+  }
+  door.screen.CursorCol = 1;
+}
+
+void ColorPrint(Door& door, std::string& text, int16_t fore, int16_t back, int16_t blink,
+                int16_t beep, int16_t row, int16_t col, int16_t newLine, int16_t center,
+                int16_t caseMode, int16_t markup) {
+  ScreenState& screen = door.screen;
+  if (row != 0) screen.CursorRow = row;
+  if (col != 0) screen.CursorCol = col;
+
+  if (caseMode == 1) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  } else if (caseMode == -1) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+
+  Working text_w;
+  text_w.Append(text, 1);
+  Working w;
+  w.bytes.reserve(text.size() + 32);
+  w.visible.reserve(text.size() + 32);
+  AppendColored(door, w, fore, back, blink != 0, text_w, 0, text.size());
+
+  if (markup != 0 && screen.NoMarkupOnce == 0) ApplyMarkup(door, w, fore, back, blink != 0);
+
+  std::string plain;
+  plain.reserve(w.bytes.size());
+  for (size_t k = 0; k < w.bytes.size(); ++k)
+    if (w.visible[k]) plain.push_back(w.bytes[k]);
+
+  screen.CursorRow = std::clamp<int16_t>(screen.CursorRow, 1, 23);
+  screen.CursorCol = std::clamp<int16_t>(screen.CursorCol, 1, 80);
+
+  if (center == 1 && plain.size() <= 80) {
+    const int n = 80 - int(plain.size());
+    screen.CursorCol = int16_t(n > 1 ? n / 2 : 1);
+  }
+
+  std::string out;
+  if (door.session.AnsiOn == -1) {
+    out.reserve(w.bytes.size() + 16);
+    out.push_back(kEsc);
+    out += '[';
+    out += std::to_string(screen.CursorRow);
+    out += ';';
+    out += std::to_string(screen.CursorCol);
+    out += 'f';
+    out += door.session.ColorOn == -1 ? w.bytes : plain;
+    out += kReset;
+  } else {
+    out = plain;
+  }
+
+  // The local screen model always follows the session; whether the sysop
+  // sees it is the console's business.
+  door.local.GotoXY(screen.CursorRow, screen.CursorCol);
+  door.local.Write(out);
+
+  if (door.session.LocalMode == 0) {
+    if (beep != 0) out.push_back('\a');
+    door.io.channel->ComSendString(out);
+  }
+
+  screen.CursorCol = int16_t(std::min<size_t>(80, size_t(screen.CursorCol) + plain.size()));
+  if (newLine != 0) NewLines(door, 1);
+  door.local.SetColor(15, 0);
+  screen.NoMarkupOnce = 0;
+}
+
 void LocalWrite(Door& door, const std::string& text) { door.local.Write(text); }
+
 }  // namespace gabline

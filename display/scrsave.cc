@@ -1,7 +1,11 @@
-// Placeholder: replaced by the real unit.
 #include "display/clear_screen.h"
-#include "sys/door_error.h"
+
+#include "sys/video.h"
 
 namespace gabline {
-void ScrSave(Door& door, ScreenBuffer& buffer, int16_t, int16_t) { door.local.CopyTo(buffer); }
+
+void ScrSave(Door& door, ScreenBuffer& buffer, int16_t page, int16_t noSnowCheck) {
+  ScreenCopy(door.local, buffer, page, noSnowCheck);
+}
+
 }  // namespace gabline
