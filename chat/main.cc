@@ -1,24 +1,66 @@
-// The program's entry: builds the real platform and runs one caller's visit.
+// The program's entry: builds the real platform, runs one caller's visit and
+// turns every way out into exit code 0. A run-time failure anywhere becomes
+// the fatal error report.
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "chat/chat_session.h"
+#include "display/error_report.h"
 #include "door/door.h"
+#include "door/door_exit.h"
 #include "sys/door_error.h"
 
+namespace {
+
+using namespace gabline;
+
+// Error numbers of the report for failures that are not door errors.
+int CodeForException(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;       // Out of Memory
+  if (dynamic_cast<const std::out_of_range*>(&e)) return 9;    // Subscript out of range
+  if (dynamic_cast<const std::overflow_error*>(&e)) return 6;  // Overflow
+  if (dynamic_cast<const std::length_error*>(&e)) return 14;   // Out of String Space
+  return 5;                                                    // Illegal Function Call
+}
+
+// The location reported for a failure that carries none.
+constexpr int kLocProgramEntry = 1;
+
+// Shows and logs the failure and ends; a failure inside the report itself
+// still restores the terminal and the line.
+int Report(Door& door, int code, int location) {
+  try {
+    ErrorText(door, code, location);
+  } catch (...) {
+  }
+  ReleaseEnds(door);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace gabline;
   SystemClock clock;
   NullChannel channel;
   HeadlessConsole console;
-  NoDirWatch watch;
+  InotifyDirWatch watch(".");
   Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
   Door door(platform);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     RunChat(door, args);
-  } catch (const DoorEnded& ended) {
-    return ended.exit_code;
+  } catch (const DoorEnded&) {
+    // Every orderly end, and the end of the error report, exits 0.
+  } catch (const DoorError& e) {
+    return Report(door, e.code(), e.location());
+  } catch (const std::exception& e) {
+    return Report(door, CodeForException(e), kLocProgramEntry);
+  } catch (...) {
+    ReleaseEnds(door);
   }
+  ReleaseEnds(door);
   return 0;
 }

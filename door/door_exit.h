@@ -9,18 +9,34 @@
 
 namespace gabline {
 
-// "Y": farewell lines first; "N": none. Never returns (throws DoorEnded).
+// "Y": farewell lines first; "N": none. Recomputes the time counters and
+// writes the drop file back. Never returns (throws DoorEnded). Called again
+// while the door is already ending (a lost carrier inside the farewell), it
+// does not start a second exit.
 [[noreturn]] void DoorExit(Door& door, std::string mode);
 
-// Restores the terminal and the line settings (every way out calls it).
+// Restores the terminal (console Shutdown) and the line settings (ComClose,
+// which never hangs up). Every way out calls it; a second call does nothing.
 void ReleaseEnds(Door& door);
 
-// Appends the error-log line for error `code` at location `line`.
+// Appends the error-log line for error `code` at location `line`:
+// "Portico: ERROR # ", " 53 ", " in Line", " 120 ", " ON ", mm-dd-yyyy,
+// " AT ", hh:mm:ss, CR LF. Never throws: the error log is the last resort.
 void AppendErrorLog(Door& door, int code, int line);
 
+// The error-log line itself, for the time `now`.
+std::string ErrorLogLine(int code, int line, const LocalTime& now);
+
 // Appends a line with date, time and node to the sysop log (a headless node
-// shows its local-only messages there too).
+// shows its local-only messages there too). Control characters are replaced
+// by "?". Never throws.
 void SysopLog(Door& door, const std::string& message);
+
+// The blanks that centre a farewell text on a screen without ANSI: the
+// text (upper-cased in the door's design, so the same length) is cut to 78
+// characters, and half of what is left of 80 is rounded to the even
+// neighbour.
+int FarewellPad(const std::string& text);
 
 // The sysop log's file name in the door directory.
 inline constexpr const char* kSysopLogName = "GABLINE.LOG";
