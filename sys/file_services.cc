@@ -236,7 +236,7 @@ int FileServices::Search(const std::string& pattern, int attribute,
 
 void FileServices::KillFiles(const std::string& pattern, int& status) {
   std::string cut = CutName(pattern, kMaxName);
-  if (cut.empty()) {
+  if (cut.empty() || Split(cut).last.empty()) {
     status = kNotFound;
     return;
   }
