@@ -35,6 +35,9 @@ class LocalConsole {
   virtual bool RunShell() { return false; }
   // Restores whatever the console changed; called on every way out.
   virtual void Shutdown() {}
+  // True once the local keyboard has ended for good (standard input closed
+  // in a scripted local session): the door ends as on a lost carrier.
+  virtual bool InputEnded() const { return false; }
 };
 
 // A node without a local console.
@@ -59,6 +62,7 @@ class FakeConsole : public LocalConsole {
     return k;
   }
   bool KeyWaiting() override { return !keys.empty(); }
+  bool InputEnded() const override { return input_ended; }
   bool RunShell() override {
     ++shell_count;
     return true;
@@ -72,6 +76,7 @@ class FakeConsole : public LocalConsole {
   int present_count = 0;
   int shell_count = 0;
   bool last_show = true;
+  bool input_ended = false;
 };
 
 }  // namespace gabline

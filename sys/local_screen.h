@@ -24,6 +24,7 @@ using ScreenBuffer = std::array<uint16_t, kScreenCells>;
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
 };
 
 class LocalScreen {
@@ -34,6 +35,14 @@ class LocalScreen {
   // cursor), K, SGR 0 1 5 30-37 40-47; CR LF BS BEL TAB; every other byte is
   // drawn as its glyph. Writing past column 80 wraps at once; the window
   // scrolls.
+  //
+  // Cursor placement and moves stay inside the text window: with the window
+  // at 1-23, "ESC[25;1H" lands on row 23, so caller-bound ANSI never reaches
+  // the status rows. ESC[2J clears the text window only (rows 24 and 25 keep
+  // the status lines) and homes the cursor to the window's top left; 0J and
+  // 1J erase below and above the cursor inside the window; 0K 1K 2K erase in
+  // the line. Unknown or malformed sequences are swallowed whole. A sequence
+  // split between two calls continues in the next one.
   void Write(std::string_view text);
 
   // Cursor, 1-based.
@@ -69,12 +78,18 @@ class LocalScreen {
   // Row `row` as text (CP437 bytes), for tests.
   std::string RowText(int row) const;
 
+  // Counts the BEL characters written, so a viewer can sound them.
+  uint64_t bell_count() const { return bells_; }
+
  private:
   void PutGlyph(uint8_t ch);
   void LineFeed();
   void ScrollWindow();
   void Touch() { ++generation_; }
   void Csi(char final_byte);
+  void Sgr(const int* values, int count);
+  void EraseCells(int row, int from_col, int to_col);
+  void TextByte(uint8_t b);
 
   std::array<Cell, kScreenCells> cells_{};
   int row_ = 1;
@@ -86,10 +101,12 @@ class LocalScreen {
   int win_top_ = 1;
   int win_bottom_ = 23;
   uint64_t generation_ = 0;
+  uint64_t bells_ = 0;
 
   // Escape parser state.
   enum class Parse { kText, kEsc, kCsi } parse_ = Parse::kText;
   std::string params_;
+  bool params_bad_ = false;  // an intermediate byte or too long: swallow
 };
 
 }  // namespace gabline
