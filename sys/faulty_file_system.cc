@@ -77,8 +77,8 @@ int FaultyFileSystem::WriteReplace(const std::string& path, std::string_view dat
   return inner_.WriteReplace(path, data, mode, temp_ext);
 }
 
-int FaultyFileSystem::PublishNew(const std::string& path, std::string_view data,
-                                 int64_t mtime_ns, const std::string& temp_ext) {
+int FaultyFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
+                                 const std::string& temp_ext) {
   if (int err = Check(FsOp::kPublishNew)) return err;
   return inner_.PublishNew(path, data, mtime_ns, temp_ext);
 }

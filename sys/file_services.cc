@@ -24,9 +24,9 @@ struct ErrnoCode {
 // How the system's failures read as result codes. Anything not listed is a
 // failure to get at the file, which the callers treat as access denied.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, kNotFound},          {ENOTDIR, kPathNotFound}, {ENAMETOOLONG, kPathNotFound},
-    {ELOOP, kPathNotFound},       {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
-    {EROFS, kAccessDenied},       {EISDIR, kAccessDenied},  {EBUSY, kAccessDenied},
+    {ENOENT, kNotFound},    {ENOTDIR, kPathNotFound}, {ENAMETOOLONG, kPathNotFound},
+    {ELOOP, kPathNotFound}, {EACCES, kAccessDenied},  {EPERM, kAccessDenied},
+    {EROFS, kAccessDenied}, {EISDIR, kAccessDenied},  {EBUSY, kAccessDenied},
 };
 
 int CodeOf(int err) {
@@ -97,7 +97,7 @@ bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::stri
 
 // A pattern split into the directory to search and the last component.
 struct SplitPattern {
-  std::string dir;   // "." when the pattern names no directory
+  std::string dir;  // "." when the pattern names no directory
   std::string last;
 };
 
@@ -217,13 +217,11 @@ int FileServices::Search(const std::string& pattern, int attribute,
   std::vector<DirEntry> entries;
   const std::string& last = split.last;
   int err = fs_.ScanDir(
-      dir, [&last](std::string_view name) { return DosWildcardMatch(last, name); },
-      entries);
+      dir, [&last](std::string_view name) { return DosWildcardMatch(last, name); }, entries);
   if (err != 0) return CodeOf(err) == kNotFound ? kPathNotFound : CodeOf(err);
   bool want_dirs = (attribute & kAttrDirectory) != 0;
-  std::erase_if(entries, [want_dirs](const DirEntry& e) {
-    return !(e.is_file || (want_dirs && e.is_dir));
-  });
+  std::erase_if(entries,
+                [want_dirs](const DirEntry& e) { return !(e.is_file || (want_dirs && e.is_dir)); });
   // The order the files were written: directory order is a hash order on
   // Linux, and names alone wrap at midnight.
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {

@@ -1,13 +1,12 @@
 #include "sys/file_services.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_door.h"
 
@@ -35,36 +34,36 @@ TEST(DosWildcardMatchTest, Table) {
       {"PU*.5", "PU143005.5", true},
       {"PU*.5", "pu143005.5", true},  // case ignored
       {"pu*.5", "PU143005.5", true},
-      {"PU*.5", "PU1.15", false},     // extension 15 is not 5
+      {"PU*.5", "PU1.15", false},  // extension 15 is not 5
       {"PU*.5", "PU143005.55", false},
       {"PU*.5", "XPU1.5", false},
-      {"PU*.5", "PU.5", true},        // "*" matches nothing too
+      {"PU*.5", "PU.5", true},         // "*" matches nothing too
       {"PU*.5", "~TAB12CD.5", false},  // a temporary file is never a message
       {"*.5", "PU143005.5", true},
       {"*.5", "X.15", false},
       {"*.5", "X.5", true},
-      {"*.5", "X5", false},           // no dot: empty extension
+      {"*.5", "X5", false},  // no dot: empty extension
       {"*.5", ".5", true},
-      {"*.5", "A.B.5", true},         // split at the last dot
+      {"*.5", "A.B.5", true},  // split at the last dot
       {"*.5", "A.5.B", false},
       {"5LOC.*", "5LOC.3", true},
       {"5LOC.*", "5loc.12", true},
-      {"5LOC.*", "5LOC", true},       // "*" matches an empty extension
+      {"5LOC.*", "5LOC", true},  // "*" matches an empty extension
       {"5LOC.*", "15LOC.3", false},
       {"5LOC.*", "5LOCK.3", false},
       {"NOD.?", "NOD.4", true},
       {"NOD.?", "NOD.14", false},
-      {"NOD.?", "NOD", true},         // a trailing "?" may match nothing
+      {"NOD.?", "NOD", true},  // a trailing "?" may match nothing
       {"N?D.4", "NOD.4", true},
-      {"N?D.4", "ND.4", false},       // only at the end of a part
+      {"N?D.4", "ND.4", false},  // only at the end of a part
       {"?", "A", true},
       {"?", "AB", false},
       {"?", "A.B", false},
       {"*", "NODE", true},
-      {"*", "NODE.5", false},         // "*" alone: names without extension
+      {"*", "NODE.5", false},  // "*" alone: names without extension
       {"*.*", "NODE.5", true},
       {"*.*", "NODE", true},
-      {"NOD.4", "nod.4", true},       // a plain name matches in any case
+      {"NOD.4", "nod.4", true},  // a plain name matches in any case
       {"NOD.4", "NOD.40", false},
       {"P*5.5", "PU143005.5", true},
       {"P*5.5", "PU143006.5", false},
@@ -106,13 +105,13 @@ TEST_F(FileServicesTest, ResultCodes) {
     int kill_status;
   };
   const Case cases[] = {
-      {"", 2, 2},                              // empty name
-      {std::string("\0PU*.5", 6), 2, 2},       // a NUL ends the name at once
-      {P("NODIR/PU*.5"), 3, 3},                // missing directory
-      {P("NOD.5/PU*.5"), 3, 3},                // a file is no directory
-      {P("PU*.5"), 18, 2},                     // nothing matches
-      {P("MISSING.5"), 18, 2},                 // missing file
-      {P(""), 2, 2},                           // a directory and no name
+      {"", 2, 2},                         // empty name
+      {std::string("\0PU*.5", 6), 2, 2},  // a NUL ends the name at once
+      {P("NODIR/PU*.5"), 3, 3},           // missing directory
+      {P("NOD.5/PU*.5"), 3, 3},           // a file is no directory
+      {P("PU*.5"), 18, 2},                // nothing matches
+      {P("MISSING.5"), 18, 2},            // missing file
+      {P(""), 2, 2},                      // a directory and no name
   };
   for (const auto& c : cases) {
     int status = -99;
@@ -137,7 +136,7 @@ TEST_F(FileServicesTest, FileMissingAndCanOpen) {
   EXPECT_EQ(files.FileMissing(P("nod.4")), 0);
   EXPECT_EQ(files.FileMissing(P("NOD.4")), 0);  // sysop's file in lower case
   EXPECT_EQ(files.FileMissing(P("NOD.4") + std::string("\0junk", 5)), 0);
-  EXPECT_EQ(files.FileMissing(P("SUB")), 0);    // a directory counts
+  EXPECT_EQ(files.FileMissing(P("SUB")), 0);  // a directory counts
   EXPECT_EQ(files.FileMissing(P("NOD.5")), -1);
   EXPECT_EQ(files.FileMissing(P("NOD.4/X")), -1);
 
@@ -246,12 +245,9 @@ TEST_F(FileServicesTest, PatternsWithPaths) {
     std::string pattern;
     std::vector<std::string> found;
   } cases[] = {
-      {P("Bbs/Node3/PU*.5"), {"PU1.5"}},
-      {P("BBS/NODE3/PU*.5"), {"PU1.5"}},
-      {P("bbs/node3/pu*.5"), {"PU1.5"}},
-      {P("BBS/NODE3/DOOR.SYS"), {"door.sys"}},
-      {P("BBS/NODE3/*.*"), {"PU1.5", "door.sys"}},
-      {P("BBS/NODE4/*.*"), {}},
+      {P("Bbs/Node3/PU*.5"), {"PU1.5"}},           {P("BBS/NODE3/PU*.5"), {"PU1.5"}},
+      {P("bbs/node3/pu*.5"), {"PU1.5"}},           {P("BBS/NODE3/DOOR.SYS"), {"door.sys"}},
+      {P("BBS/NODE3/*.*"), {"PU1.5", "door.sys"}}, {P("BBS/NODE4/*.*"), {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got = FindAll(c.pattern);
@@ -280,16 +276,16 @@ TEST(ResolvePathTest, FindsMixedCasePaths) {
     std::string given;
     std::string found;
   } cases[] = {
-      {d + "/Bbs/Node3/door.sys", d + "/Bbs/Node3/door.sys"},   // as written
-      {d + "/BBS/NODE3/DOOR.SYS", d + "/Bbs/Node3/door.sys"},   // upper-cased by the door
+      {d + "/Bbs/Node3/door.sys", d + "/Bbs/Node3/door.sys"},  // as written
+      {d + "/BBS/NODE3/DOOR.SYS", d + "/Bbs/Node3/door.sys"},  // upper-cased by the door
       {d + "/bbs/node3/DOOR.sys", d + "/Bbs/Node3/door.sys"},
       {d + "/doors/gab/action.dat", d + "/DOORS/GAB/ACTION.DAT"},  // the upper-cased text
       {d + "/Bbs//Node3/./door.sys", d + "/Bbs//Node3/./door.sys"},
       {d + "/BBS//NODE3/./DOOR.SYS", d + "/Bbs/Node3/./door.sys"},
-      {d + "/twins/brief.ans", d + "/twins/brief.ans"},         // exact preferred
-      {d + "/twins/Brief.ANS", d + "/twins/BRIEF.ANS"},         // then the door's case
-      {d + "/pair/BRIEF.ANS", d + "/pair/Brief.ans"},           // then the first by bytes
-      {d + "/BBS/NODE4/DOOR.SYS", d + "/BBS/NODE4/DOOR.SYS"},   // missing: as given
+      {d + "/twins/brief.ans", d + "/twins/brief.ans"},        // exact preferred
+      {d + "/twins/Brief.ANS", d + "/twins/BRIEF.ANS"},        // then the door's case
+      {d + "/pair/BRIEF.ANS", d + "/pair/Brief.ans"},          // then the first by bytes
+      {d + "/BBS/NODE4/DOOR.SYS", d + "/BBS/NODE4/DOOR.SYS"},  // missing: as given
       {d + "/BBS/NODE3/DOOR.SYS/X", d + "/BBS/NODE3/DOOR.SYS/X"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolvePath(fs, c.given), c.found) << c.given;

@@ -167,8 +167,7 @@ int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t 
   return 0;
 }
 
-int PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len,
-                            std::string& out) {
+int PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) {
   if (offset < 0) return EINVAL;
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.ok()) return LastError();

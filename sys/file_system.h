@@ -39,8 +39,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Reads the whole file (at most `limit` bytes; more is an EFBIG error).
-  virtual int ReadFile(const std::string& path, std::string& out,
-                       size_t limit = 16u << 20) = 0;
+  virtual int ReadFile(const std::string& path, std::string& out, size_t limit = 16u << 20) = 0;
   // Reads `len` bytes at `offset`; a short file gives fewer bytes.
   virtual int ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) = 0;
   // Stat of a path (follows links); a missing file is exists = false and 0.

@@ -1,6 +1,7 @@
 #include "sys/file_system.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sys/file_services.h"
 #include "tests/support/test_door.h"
@@ -281,7 +280,9 @@ TEST_F(PosixFileSystemTest, ScanDirLooksUpOnlyTheChosenNames) {
   EXPECT_TRUE(out[0].is_file);
   EXPECT_EQ(out[1].name, "SUB.5");
   EXPECT_TRUE(out[1].is_dir);
-  EXPECT_EQ(fs.ScanDir(P("NODIR"), [](std::string_view) { return true; }, out), ENOENT);
+  EXPECT_EQ(fs.ScanDir(
+                P("NODIR"), [](std::string_view) { return true; }, out),
+            ENOENT);
 }
 
 }  // namespace
