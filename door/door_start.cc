@@ -28,9 +28,12 @@ const char* const kConfigErrorLines[] = {
     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS",
 };
 
-// Ends a start-up that cannot go on: nothing is written back, exit code 0.
-[[noreturn]] void EndStartup(Door& door) {
+// Ends a start-up that cannot go on after `seconds` for the sysop to read
+// the message: nothing is written back, exit code 0. The door is ending
+// already, so a hang-up meanwhile only shortens the wait.
+[[noreturn]] void EndStartup(Door& door, int16_t seconds) {
   door.ending = true;
+  DelaySeconds(door, seconds);
   ReleaseEnds(door);
   throw DoorEnded{0};
 }
@@ -100,8 +103,7 @@ void ReadConfigurationAndDropFile(Door& door, const CommandLine& line, const Env
   const DropFileKind kind = DropFileKindFor(door.session.DropFilePath);
   if (kind == kNoDropFile) {
     LocalLines(door, {kConfigErrorLines[0], kConfigErrorLines[1], kConfigErrorLines[2]});
-    DelaySeconds(door, 3);
-    EndStartup(door);
+    EndStartup(door, 3);
   }
   if (kind == kGtuserBbs) ApplyGtuserLines(door, lines);
   ReadDropFile(door);
@@ -141,12 +143,10 @@ CallerLineChoice SettleCallerLine(Door& door, int telnet_switch) {
     case CallerLineKind::kNobody:
       LocalLines(door, {"The drop file calls this session local, but no caller channel was "
                         "given (/FD or DOOR32.SYS): nobody to talk to."});
-      DelaySeconds(door, 3);
-      EndStartup(door);
+      EndStartup(door, 3);
     case CallerLineKind::kBadHandle:
       LocalLines(door, {choice.problem + "."});
-      DelaySeconds(door, 3);
-      EndStartup(door);
+      EndStartup(door, 3);
   }
   door.settings.TelnetMode = choice.telnet;
   door.settings.Utf8Output = choice.utf8;
@@ -210,8 +210,7 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   } else {
     if (TrimBlanks(settings.ConfigPath).empty()) {
       LocalBanner(door, "No Configuration file has been specified!");
-      DelaySeconds(door, 3);
-      EndStartup(door);
+      EndStartup(door, 3);
     }
     ReadConfigurationAndDropFile(door, line, env);
     ApplyInvariants(door);
