@@ -117,10 +117,12 @@ TEST_F(DoorStartTest, DropFileNames) {
   }
 }
 
+// The configuration file is found whatever the case the BBS wrote its
+// name in; its lines may end in LF alone and carry outer blanks.
 TEST_F(DoorStartTest, ConfigurationFileFieldsAndLfLineEnds) {
-  t.dir.Write("Bbs/Node3/door.sys", "");
+  t.dir.Write("Bbs/Node3/gtuser.bbs", "Bob Smith 100 60 1 N\n");
   t.dir.Write("Gab.Cfg", "  " + Path("Bbs/Node3/GTUSER.BBS") + "  \nMy BBS \n Joe\nSysop \n");
-  ASSERT_FALSE(Start({Path("Gab.Cfg") + " /FD"}));
+  ASSERT_FALSE(Start({Path("GAB.CFG") + " /FD"}));
   EXPECT_EQ(t.door.settings.ConfigBbsName, "My BBS");
   EXPECT_EQ(t.door.session.SysopName, "Joe Sysop");
   EXPECT_EQ(t.door.session.DropFileOpenPath, Path("Bbs/Node3/GTUSER.BBS"));
