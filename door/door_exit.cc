@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "display/display.h"
+#include "display/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
 #include "door/wait.h"
@@ -123,6 +124,10 @@ std::string ErrorLogLine(int code, int line, const LocalTime& now) {
 void AppendErrorLog(Door& door, int code, int line) {
   const std::string path = door.door_dir + "/" + kErrorLogName;
   door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now()));
+  // The report was shown on the local screen only: a headless node's sysop
+  // reads it here.
+  SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +
+                     ErrorMessage(code));
 }
 
 void SysopLog(Door& door, const std::string& message) {

@@ -35,6 +35,10 @@ TEST(ErrorLogTest, TwoFailuresLeaveTwoLinesOlderFirst) {
   EXPECT_EQ(t.dir.Read(kErrorLogName),
             "Portico: ERROR #  53  in Line 120  ON 03-03-2026 AT 14:30:05\r\n"
             "Portico: ERROR #  8  in Line 7  ON 03-03-2026 AT 14:31:06\r\n");
+  // A headless node's sysop finds the report in the sysop log too.
+  const std::string log = t.dir.Read(kSysopLogName);
+  EXPECT_NE(log.find("ERROR # 53 in Line 120: File not found"), std::string::npos);
+  EXPECT_NE(log.find("ERROR # 8 in Line 7: Undefined error"), std::string::npos);
 }
 
 TEST(SysopLogTest, DateTimeNodeAndNoControlCharacters) {
