@@ -1,0 +1,53 @@
+// The cost of the colour writer on the lines the chat prints most: a public
+// message header with its text, and a plain line, sent to a recording caller
+// line with the local screen model following.
+#include <benchmark/benchmark.h>
+
+#include "display/display.h"
+#include "door/door.h"
+
+namespace gabline {
+namespace {
+
+struct BenchDoor {
+  BenchDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+    door.session.NodeNumber = 5;
+    door.session.AnsiOn = -1;
+    door.session.ColorOn = -1;
+    door.session.LocalScreenOn = -1;
+  }
+  FakeClock clock;
+  FakeChannel channel;
+  FakeConsole console;
+  NoDirWatch watch;
+  Door door;
+};
+
+void Run(benchmark::State& state, const std::string& line, int16_t markup) {
+  BenchDoor b;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    ColorPrint(b.door, line, 7, 0, 0, 0, 0, 0, 1, 0, 0, markup);
+    bytes += b.channel.sent.size();
+    b.channel.sent.clear();
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+
+void BM_ColorPrintPublicLine(benchmark::State& state) {
+  Run(state,
+      "}[} ~Node~  @ 5@}]} |Bob| : Hello everybody, is anyone up for a game of trivia tonight?",
+      1);
+}
+BENCHMARK(BM_ColorPrintPublicLine);
+
+void BM_ColorPrintPlainLine(benchmark::State& state) {
+  Run(state, "Hello everybody, is anyone up for a game of trivia tonight? Count me in.", 1);
+}
+BENCHMARK(BM_ColorPrintPlainLine);
+
+void BM_ColorPrintPrompt(benchmark::State& state) { Run(state, "Command ~[~}?}~]~: ", 1); }
+BENCHMARK(BM_ColorPrintPrompt);
+
+}  // namespace
+}  // namespace gabline
