@@ -59,7 +59,9 @@ TEST_F(CallerLineTest, Door32HandleTable) {
     s.ComPort = 1;
     CallerLineChoice choice = ChooseCallerLine(settings, s, -1);
     EXPECT_EQ(choice.kind, c.kind) << c.comm << " " << c.handle;
-    if (c.kind == CallerLineKind::kBadHandle) EXPECT_FALSE(choice.problem.empty());
+    if (c.kind == CallerLineKind::kBadHandle) {
+      EXPECT_FALSE(choice.problem.empty());
+    }
   }
   // A socket is no serial line.
   EXPECT_EQ(ChooseCallerLine(settings, Door32(1, pair_[0]), -1).kind, CallerLineKind::kBadHandle);
