@@ -19,8 +19,8 @@ struct FinalKey {
 // "ESC [ ... final" and "ESC O final" with the final byte alone naming the
 // key (the numbers before it only carry modifiers).
 constexpr FinalKey kFinalKeys[] = {
-    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79},
-    {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62},
+    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71},
+    {'F', 79}, {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62},
 };
 
 struct TildeKey {
@@ -30,15 +30,14 @@ struct TildeKey {
 
 // "ESC [ number ~": the editing keys and the function keys.
 constexpr TildeKey kTildeKeys[] = {
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},
-    {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66},
-    {20, 67}, {21, 68},
+    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},  {11, 59},
+    {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},
 };
 
 // ALT and a key: the PC scan code of that key.
-constexpr char kQwertyRows[] = "qwertyuiop";    // 16-25
-constexpr char kHomeRow[] = "asdfghjkl";        // 30-38
-constexpr char kBottomRow[] = "zxcvbnm";        // 44-50
+constexpr char kQwertyRows[] = "qwertyuiop";  // 16-25
+constexpr char kHomeRow[] = "asdfghjkl";      // 30-38
+constexpr char kBottomRow[] = "zxcvbnm";      // 44-50
 
 int Utf8Length(uint8_t lead) {
   if (lead >= 0xF0) return 4;

@@ -43,30 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\x1b[[E", {Ext(63)}}, KeyCase{"\x1b[1;2P", {Ext(59)}},
         KeyCase{"\x1b[A", {Ext(72)}}, KeyCase{"\x1b[B", {Ext(80)}}, KeyCase{"\x1b[C", {Ext(77)}},
         KeyCase{"\x1b[D", {Ext(75)}}, KeyCase{"\x1bOA", {Ext(72)}}, KeyCase{"\x1bOB", {Ext(80)}},
-        KeyCase{"\x1bOC", {Ext(77)}}, KeyCase{"\x1bOD", {Ext(75)}},
-        KeyCase{"\x1b[1;5A", {Ext(72)}}, KeyCase{"\x1b[H", {Ext(71)}},
-        KeyCase{"\x1b[1~", {Ext(71)}}, KeyCase{"\x1bOH", {Ext(71)}},
-        KeyCase{"\x1b[7~", {Ext(71)}}, KeyCase{"\x1b[F", {Ext(79)}},
-        KeyCase{"\x1b[4~", {Ext(79)}}, KeyCase{"\x1b[5~", {Ext(73)}},
-        KeyCase{"\x1b[6~", {Ext(81)}}, KeyCase{"\x1b[2~", {Ext(82)}},
+        KeyCase{"\x1bOC", {Ext(77)}}, KeyCase{"\x1bOD", {Ext(75)}}, KeyCase{"\x1b[1;5A", {Ext(72)}},
+        KeyCase{"\x1b[H", {Ext(71)}}, KeyCase{"\x1b[1~", {Ext(71)}}, KeyCase{"\x1bOH", {Ext(71)}},
+        KeyCase{"\x1b[7~", {Ext(71)}}, KeyCase{"\x1b[F", {Ext(79)}}, KeyCase{"\x1b[4~", {Ext(79)}},
+        KeyCase{"\x1b[5~", {Ext(73)}}, KeyCase{"\x1b[6~", {Ext(81)}}, KeyCase{"\x1b[2~", {Ext(82)}},
         KeyCase{"\x1b[3~", {Ext(83)}}, KeyCase{"\x1bx", {Ext(45)}}, KeyCase{"\x1bX", {Ext(45)}},
         KeyCase{"\x1bn", {Ext(49)}}, KeyCase{"\x1bh", {Ext(35)}}, KeyCase{"\x1bq", {Ext(16)}},
-        KeyCase{"\x1bz", {Ext(44)}}, KeyCase{"\x1b" "1", {Ext(120)}},
+        KeyCase{"\x1bz", {Ext(44)}},
+        KeyCase{"\x1b"
+                "1",
+                {Ext(120)}},
         KeyCase{"\x1b", {"\x1b"}}, KeyCase{"\x1b\x1b", {"\x1b", "\x1b"}},
-        KeyCase{"\x1bO", {Ext(24)}},                 // ALT-O
-        KeyCase{"\x1b[", {"\x1b", "["}},            // ESC, then "["
-        KeyCase{"\x1b\r", {"\x1b", "\r"}},          // ESC, then Enter
-        KeyCase{"\x1b[99~", {}},                     // no key
-        KeyCase{"\x1b[<0;5;5M", {}},                 // a mouse report: no key
-        KeyCase{"\x1b[123", {}},                     // cut off: no key
-        KeyCase{"ab", {"a", "b"}}, KeyCase{"\x7f", {"\b"}},
-        KeyCase{"a\nb", {"a", "\r", "b"}}, KeyCase{"a\r\nb", {"a", "\r", "b"}},
-        KeyCase{"\n\n", {"\r", "\r"}}, KeyCase{"\x1bOPx", {Ext(59), "x"}},
-        KeyCase{"\x1b[Aq\x1b[B", {Ext(72), "q", Ext(80)}},
-        KeyCase{"\xc3\xa4", {"\x84"}},   // UTF-8 a-umlaut is CP437 132
+        KeyCase{"\x1bO", {Ext(24)}},        // ALT-O
+        KeyCase{"\x1b[", {"\x1b", "["}},    // ESC, then "["
+        KeyCase{"\x1b\r", {"\x1b", "\r"}},  // ESC, then Enter
+        KeyCase{"\x1b[99~", {}},            // no key
+        KeyCase{"\x1b[<0;5;5M", {}},        // a mouse report: no key
+        KeyCase{"\x1b[123", {}},            // cut off: no key
+        KeyCase{"ab", {"a", "b"}}, KeyCase{"\x7f", {"\b"}}, KeyCase{"a\nb", {"a", "\r", "b"}},
+        KeyCase{"a\r\nb", {"a", "\r", "b"}}, KeyCase{"\n\n", {"\r", "\r"}},
+        KeyCase{"\x1bOPx", {Ext(59), "x"}}, KeyCase{"\x1b[Aq\x1b[B", {Ext(72), "q", Ext(80)}},
+        KeyCase{"\xc3\xa4", {"\x84"}},      // UTF-8 a-umlaut is CP437 132
         KeyCase{"\xe2\x96\x88", {"\xdb"}},  // full block
-        KeyCase{"\xe2\x82\xac", {}},     // the euro sign has no CP437 code
-        KeyCase{"\x84x", {"\x84", "x"}},  // a byte that is no UTF-8 lead passes
+        KeyCase{"\xe2\x82\xac", {}},        // the euro sign has no CP437 code
+        KeyCase{"\x84x", {"\x84", "x"}},    // a byte that is no UTF-8 lead passes
         KeyCase{"\xc3x", {"\xc3", "x"}}));  // a broken UTF-8 character passes as bytes
 
 TEST(KeyDecoder, LoneEscWaitsForTheTimer) {

@@ -16,9 +16,9 @@ std::string Trim(std::string s) {
 struct WriteCase {
   const char* name;
   std::string bytes;
-  int row, col;                   // cursor afterwards
-  int check_row;                  // a row to read back
-  std::string row_text;           // its text, trailing blanks trimmed
+  int row, col;          // cursor afterwards
+  int check_row;         // a row to read back
+  std::string row_text;  // its text, trailing blanks trimmed
 };
 
 class WriteTest : public ::testing::TestWithParam<WriteCase> {};
@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"wrap at once after column 80", std::string(80, 'a'), 2, 1, 1,
                   std::string(80, 'a')},
         WriteCase{"text after a wrap", std::string(80, 'a') + "b", 2, 2, 2, "b"},
-        WriteCase{"control glyphs are drawn", std::string("\x01\x1a\x0c"), 1, 4, 1,
-                  "\x01\x1a\x0c"},
+        WriteCase{"control glyphs are drawn", std::string("\x01\x1a\x0c"), 1, 4, 1, "\x01\x1a\x0c"},
         WriteCase{"high glyphs are drawn", "\xc9\xcd\xbb", 1, 4, 1, "\xc9\xcd\xbb"},
         WriteCase{"K erases to the end", "abcdef\x1b[1;3H\x1b[K", 1, 3, 1, "ab"},
         WriteCase{"0K is K", "abcdef\x1b[1;3H\x1b[0K", 1, 3, 1, "ab"},
@@ -75,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"private sequence swallowed", "a\x1b[?25lb", 1, 3, 1, "ab"},
         WriteCase{"intermediate swallowed", "a\x1b[1 qb", 1, 3, 1, "ab"},
         WriteCase{"ESC without [ drops the ESC", "a\x1bXb", 1, 4, 1, "aXb"},
-        WriteCase{"very long parameters swallowed",
-                  "a\x1b[" + std::string(500, '1') + "Hb", 1, 3, 1, "ab"},
+        WriteCase{"very long parameters swallowed", "a\x1b[" + std::string(500, '1') + "Hb", 1, 3,
+                  1, "ab"},
         WriteCase{"control breaks off a sequence", "a\x1b[3\rb", 1, 2, 1, "b"},
         WriteCase{"6n query draws nothing", "a\x1b[6nb", 1, 3, 1, "ab"}),
     [](const auto& info) {
@@ -140,18 +139,18 @@ TEST_P(SgrTest, AttributeOfTheNextGlyph) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, SgrTest,
-    ::testing::Values(SgrCase{"", 0x07}, SgrCase{"\x1b[31m", 0x04},   // ANSI red, PC 4
-                      SgrCase{"\x1b[34m", 0x01},                      // ANSI blue, PC 1
-                      SgrCase{"\x1b[33m", 0x06},                      // brown
-                      SgrCase{"\x1b[36m", 0x03},                      // cyan
-                      SgrCase{"\x1b[1;31m", 0x0C},                    // bold: light red
-                      SgrCase{"\x1b[5;37m", 0x87},                    // blink
-                      SgrCase{"\x1b[0;1;5;33;41m", 0xCE},             // blinking yellow on red
-                      SgrCase{"\x1b[44m", 0x17},                      // blue back
-                      SgrCase{"\x1b[1;32m\x1b[34m", 0x09},            // colour keeps bold
-                      SgrCase{"\x1b[1;5;31;42m\x1b[0m", 0x07},        // 0 resets
-                      SgrCase{"\x1b[1;31m\x1b[m", 0x07},              // empty is 0
-                      SgrCase{"\x1b[1;31;4;7;99m", 0x0C},             // unknown ignored
+    ::testing::Values(SgrCase{"", 0x07}, SgrCase{"\x1b[31m", 0x04},  // ANSI red, PC 4
+                      SgrCase{"\x1b[34m", 0x01},                     // ANSI blue, PC 1
+                      SgrCase{"\x1b[33m", 0x06},                     // brown
+                      SgrCase{"\x1b[36m", 0x03},                     // cyan
+                      SgrCase{"\x1b[1;31m", 0x0C},                   // bold: light red
+                      SgrCase{"\x1b[5;37m", 0x87},                   // blink
+                      SgrCase{"\x1b[0;1;5;33;41m", 0xCE},            // blinking yellow on red
+                      SgrCase{"\x1b[44m", 0x17},                     // blue back
+                      SgrCase{"\x1b[1;32m\x1b[34m", 0x09},           // colour keeps bold
+                      SgrCase{"\x1b[1;5;31;42m\x1b[0m", 0x07},       // 0 resets
+                      SgrCase{"\x1b[1;31m\x1b[m", 0x07},             // empty is 0
+                      SgrCase{"\x1b[1;31;4;7;99m", 0x0C},            // unknown ignored
                       SgrCase{"\x1b[47;30m", 0x70}));
 
 TEST(LocalScreen, LineFeedAtWindowBottomScrollsOnlyTheWindow) {

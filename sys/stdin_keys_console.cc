@@ -7,7 +7,9 @@
 namespace gabline {
 
 bool PumpKeys(int fd, KeyDecoder& decoder, int64_t now_ms) {
-  struct pollfd p {fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   if (poll(&p, 1, 0) <= 0) return true;
   if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return true;
   char buf[512];

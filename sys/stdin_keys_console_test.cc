@@ -13,7 +13,9 @@ class StdinKeysConsoleTest : public ::testing::Test {
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
   }
-  void Send(const std::string& s) { ASSERT_EQ(write(fds_[1], s.data(), s.size()), ssize_t(s.size())); }
+  void Send(const std::string& s) {
+    ASSERT_EQ(write(fds_[1], s.data(), s.size()), ssize_t(s.size()));
+  }
   void CloseInput() {
     close(fds_[1]);
     fds_[1] = -1;
@@ -50,7 +52,7 @@ TEST_F(StdinKeysConsoleTest, EndOfInputAfterTheLastKey) {
   Send("q\x1b");
   CloseInput();
   console.Service();
-  console.Service();  // the second read sees the end
+  console.Service();                   // the second read sees the end
   EXPECT_FALSE(console.InputEnded());  // keys still wait
   EXPECT_EQ(console.ReadKey(), "q");
   EXPECT_EQ(console.ReadKey(), "\x1b");  // settled at the end, no timer

@@ -18,7 +18,7 @@
 namespace gabline {
 namespace {
 
-constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 bool Utf8Ctype() {
@@ -143,7 +143,8 @@ void TerminalConsole::Draw(const LocalScreen& screen) {
   screen.CopyTo(model);
   auto cell_at = [&](int i) { return Cell{uint8_t(model[i] & 0xFF), uint8_t(model[i] >> 8)}; };
   if (!shown_valid_) {
-    for (int i = 0; i < kScreenCells; ++i) DrawCell(i / kScreenCols + 1, i % kScreenCols + 1, cell_at(i));
+    for (int i = 0; i < kScreenCells; ++i)
+      DrawCell(i / kScreenCols + 1, i % kScreenCols + 1, cell_at(i));
     shown_valid_ = true;
   } else {
     for (const CellRun& run : ChangedRuns(shown_, model)) {
@@ -170,8 +171,7 @@ void TerminalConsole::Present(const LocalScreen& screen, bool show) {
   // With the local display off the terminal keeps its last picture; the
   // model goes on, and turning the display on shows it as it is now.
   if (!active_ || !show) return;
-  if (shown_valid_ && screen.generation() == shown_generation_ &&
-      screen.bell_count() == bells_) {
+  if (shown_valid_ && screen.generation() == shown_generation_ && screen.bell_count() == bells_) {
     return;
   }
   shown_generation_ = screen.generation();
@@ -217,7 +217,8 @@ bool TerminalConsole::RunShell() {
 
   // Like system(): the door ignores the keyboard signals while the shell
   // has the terminal, the shell gets them as usual.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);

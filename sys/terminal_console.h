@@ -22,8 +22,8 @@ namespace gabline {
 
 // How one attribute byte looks on a terminal, in curses colour numbers.
 struct TerminalStyle {
-  int fore = 7;  // 0-7, or 8-15 for the bright colours when the terminal has 16
-  int back = 0;  // 0-7
+  int fore = 7;       // 0-7, or 8-15 for the bright colours when the terminal has 16
+  int back = 0;       // 0-7
   bool bold = false;  // the bright colours on a terminal with only 8
   bool blink = false;
   bool operator==(const TerminalStyle&) const = default;

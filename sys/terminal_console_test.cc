@@ -40,11 +40,11 @@ TEST(TerminalStyle, PairsAreDistinctAndGreyOnBlackIsZero) {
 TEST(ChangedRuns, OnlyWhatChanged) {
   ScreenBuffer shown{}, model{};
   EXPECT_TRUE(ChangedRuns(shown, model).empty());
-  model[0] = 1;                       // (1,1)
+  model[0] = 1;                           // (1,1)
   model[85] = model[86] = model[87] = 9;  // (2,6)-(2,8)
-  model[159] = 3;                     // (2,80): a run ends with its row
-  model[160] = 3;                     // (3,1): a new row is a new run
-  model[1999] = 4;                    // (25,80)
+  model[159] = 3;                         // (2,80): a run ends with its row
+  model[160] = 3;                         // (3,1): a new row is a new run
+  model[1999] = 4;                        // (25,80)
   auto runs = ChangedRuns(shown, model);
   std::vector<CellRun> expected = {{1, 1, 1}, {2, 6, 3}, {2, 80, 1}, {3, 1, 1}, {25, 80, 1}};
   EXPECT_EQ(runs, expected);
