@@ -55,6 +55,9 @@ struct InputState {
   int16_t NoNewlineOnce = 0;
   int32_t LastKeyTime = 0;  // SecondsSinceMidnight of the last keystroke
   int16_t ChatWithSysop = 0;
+  // The 30-second slot whose status line the idle prompt's heartbeat has
+  // drawn (-1: none yet).
+  int32_t StatusSlot = -1;
 };
 
 // The platform the door runs on; the real pieces come from one default in

@@ -1,9 +1,231 @@
-// Placeholder: replaced by the real unit.
 #include "door/line_edit.h"
-#include "sys/door_error.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "display/display.h"
+#include "display/status_line.h"
+#include "door/terminal_io.h"
+#include "door/time_limits.h"
+#include "door/wait.h"
+#include "sys/video.h"
 
 namespace gabline {
-void LineEdit(Door& door, int16_t, int32_t, int16_t, int16_t, int16_t, std::string, int16_t, int16_t, int16_t, int16_t, int16_t) { door.input.KeyString.clear(); }
-void SysopChat(Door&) {}
-void SysopShell(Door&) {}
+namespace {
+
+constexpr int32_t kSecondsPerDay = 24 * 3600;
+// The most rows one entry may wrap onto before it is ended as if Enter had
+// been pressed.
+constexpr size_t kMaxWrappedLines = 20;
+constexpr char kEnter = '\r';
+constexpr char kEsc = '\x1b';
+
+bool IsErase(const std::string& key) {
+  // Most Linux terminals and telnet clients send DEL (127) for Backspace.
+  return key == "\b" || key == "\x7f";
+}
+bool IsText(const std::string& key) {
+  return key.size() == 1 && uint8_t(key[0]) > 31 && uint8_t(key[0]) < 127;
+}
+
+// One call's working state besides the current line, which lives in
+// KeyString so that the sysop chat and the shell can save and restore it.
+class Editor {
+ public:
+  Editor(Door& door, int16_t maxLen, int16_t echoFore, int16_t echoBack, int16_t autoReturn,
+         int16_t echo)
+      : door_(door),
+        max_len_(maxLen),
+        echo_fore_(echoFore),
+        echo_back_(echoBack),
+        auto_return_(autoReturn == 1),
+        echo_(echo == 1),
+        start_col_(door.screen.CursorCol) {}
+
+  void Erase();
+  // Takes a text character; returns true when the entry is full and ends.
+  bool Type(char c);
+  // The whole entry: every wrapped row in order and the current line.
+  std::string Entry() const {
+    std::string all;
+    for (const std::string& w : wrapped_) all += w;
+    return all + line();
+  }
+
+ private:
+  std::string& line() const { return door_.input.KeyString; }
+  size_t Total() const { return wrapped_total_ + line().size(); }
+  bool WrapFull() const { return wrapped_.size() >= kMaxWrappedLines; }
+  void WordWrap();
+  void Echo(const std::string& text, int16_t row, int16_t col, int16_t newLine) {
+    door_.screen.NoMarkupOnce = 1;
+    ColorPrint(door_, text, echo_fore_, echo_back_, 0, 0, row, col, newLine, 0, 0, 0);
+  }
+
+  Door& door_;
+  const int16_t max_len_;
+  const int16_t echo_fore_;
+  const int16_t echo_back_;
+  const bool auto_return_;
+  const bool echo_;
+  const int16_t start_col_;
+  std::vector<std::string> wrapped_;
+  size_t wrapped_total_ = 0;
+
+ public:
+  bool full_rows = false;  // the wrapped-line table is full: the entry ends
+};
+
+void Editor::Erase() {
+  ScreenState& screen = door_.screen;
+  if (!line().empty()) {
+    // The local model follows the session even with the display off, so the
+    // tracked cursor moves back on both ends alike.
+    int row = 0, col = 0;
+    LocalBackspace(door_.local, row, col);
+    screen.CursorRow = int16_t(row < 1 ? 1 : row > 23 ? 23 : row);
+    screen.CursorCol = int16_t(col);
+    // Sent with echo off too: it can erase characters of the prompt.
+    if (door_.session.LocalMode == 0) door_.io.channel->ComSendString("\b \b");
+    line().pop_back();
+    door_.local.GotoXY(screen.CursorRow, screen.CursorCol);
+    door_.local.SetCursorVisible(true);
+  }
+  if (line().empty() && !wrapped_.empty()) {
+    // Back to the end of the row above, after its trailing blank.
+    line() = wrapped_.back();
+    wrapped_.pop_back();
+    wrapped_total_ -= line().size();
+    const int length = int(line().size());
+    screen.CursorCol = int16_t(wrapped_.empty() ? length + start_col_ : length + 1);
+    if (screen.CursorCol > 80) screen.CursorCol = 80;
+    if (screen.CursorRow > 1) --screen.CursorRow;
+    ColorPrint(door_, "", 15, 0, 0, 0, screen.CursorRow, screen.CursorCol, 0, 0, 0, 0);
+  }
+}
+
+bool Editor::Type(char c) {
+  ScreenState& screen = door_.screen;
+  screen.NoMarkupOnce = 1;
+  if (max_len_ > 0 && !auto_return_ && Total() >= size_t(max_len_)) {
+    // Full: the caller hears a bell and the character is dropped.
+    ColorPrint(door_, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    return false;
+  }
+  if (echo_) ColorPrint(door_, std::string(1, c), echo_fore_, echo_back_, 0, 0, 0, 0, 0, 0, 0, 0);
+  screen.NoMarkupOnce = 0;
+  line() += c;
+  if (screen.CursorCol >= 80) WordWrap();
+  if (full_rows) return true;
+  return max_len_ > 0 && auto_return_ && Total() >= size_t(max_len_);
+}
+
+void Editor::WordWrap() {
+  const size_t blank = line().rfind(' ');
+  if (blank == std::string::npos) return;  // a word longer than the row stays at column 80
+  if (WrapFull()) {
+    // A 21st wrapped row has no room in the table: the entry ends here as if
+    // Enter had been pressed, so nothing typed is lost.
+    full_rows = true;
+    return;
+  }
+  ScreenState& screen = door_.screen;
+  const std::string head = line().substr(0, blank + 1);
+  const std::string tail = line().substr(blank + 1);
+  wrapped_.push_back(head);
+  wrapped_total_ += head.size();
+  screen.CursorCol = int16_t(screen.CursorCol - int16_t(tail.size()));
+  // Blanks over the tail end the row; the tail starts the next one.
+  Echo(std::string(tail.size(), ' '), screen.CursorRow, screen.CursorCol, 1);
+  Echo(tail, 0, 0, 0);
+  line() = tail;
+}
+
+int32_t SecondsSince(int32_t from, int32_t now) {
+  int32_t elapsed = now - from;
+  // A wait that spans midnight counts across it.
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  return elapsed;
+}
+
+// The longest a pass waits: the checks count whole seconds.
+constexpr int kPassWaitMs = 1000;
+
+}  // namespace
+
+void LineEdit(Door& door, int16_t maxLen, int32_t timeout, int16_t echoFore, int16_t echoBack,
+              int16_t autoReturn, std::string prompt, int16_t promptFore, int16_t promptBack,
+              int16_t promptRow, int16_t promptCol, int16_t echo) {
+  InputState& in = door.input;
+  // The one-shot flag belongs to this call alone: a sysop chat or shell
+  // opened from inside it must not take it.
+  const bool no_newline = in.NoNewlineOnce == 1;
+  in.NoNewlineOnce = 0;
+  in.KeyString.clear();
+  const int32_t start = SecondsSinceMidnight(door);
+  in.LastKeyTime = start;
+  int32_t drawn_slot = StatusSlotOf(start);
+  const int32_t limit = std::abs(timeout);
+  Editor editor(door, maxLen, echoFore, echoBack, autoReturn, echo);
+  ColorPrint(door, prompt, promptFore, promptBack, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+
+  auto finish = [&] {
+    if (!no_newline) NewLines(door, 1);
+    in.KeyString = editor.Entry();
+  };
+
+  for (;;) {
+    CheckTimeLimits(door, in.LastKeyTime);
+    const int32_t now = SecondsSinceMidnight(door);
+    const int32_t slot = StatusSlotOf(now);
+    if (slot != drawn_slot) {
+      drawn_slot = slot;
+      StatusLine(door);
+    }
+    if (CarrierGone(door)) CarrierLost(door);
+
+    // One key per pass, the sysop's first: a caller's key that arrives in
+    // the same pass waits in the channel for the next one, so neither is lost.
+    std::string local = door.io.console->ReadKey();
+    std::string remote;
+    if (local.empty() && door.session.LocalMode == 0) {
+      const int c = door.io.channel->ComReadChar();
+      if (c != 0) {
+        remote.assign(1, char(c));
+        SetKeyCode(door, remote);
+      }
+    }
+    const std::string& key = local.empty() ? remote : local;
+
+    if (IsErase(key)) {
+      editor.Erase();
+    } else if (key.size() == 1 && key[0] == kEnter) {
+      finish();
+      return;
+    } else if (IsText(key)) {
+      in.LastKeyTime = now;
+      if (editor.Type(key[0])) {
+        finish();
+        return;
+      }
+    }
+
+    if (!local.empty()) {
+      in.LastKeyTime = SecondsSinceMidnight(door);
+      SetKeyCode(door, local);
+      if (in.KeyCode == kEsc && in.ChatWithSysop == 1) {
+        in.KeyString.assign(1, kEsc);
+        return;
+      }
+      HandleSysopKey(door);
+    }
+
+    if (limit != 0 && SecondsSince(start, SecondsSinceMidnight(door)) > limit) {
+      in.KeyString = "-1";
+      return;
+    }
+    if (key.empty()) WaitForEvents(door, kPassWaitMs);
+  }
+}
+
 }  // namespace gabline

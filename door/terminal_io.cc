@@ -1,16 +1,176 @@
-// Placeholder: replaced by the real unit.
 #include "door/terminal_io.h"
+
+#include <algorithm>
+
+#include "display/clear_screen.h"
+#include "display/display.h"
 #include "door/door_exit.h"
-#include "sys/door_error.h"
+#include "door/line_edit.h"
+#include "door/wait.h"
+#include "sys/video.h"
 
 namespace gabline {
-void PollKeys(Door& door) { door.input.KeyString.clear(); }
-void SetKeyCode(Door& door, const std::string& key) { std::string k = key + std::string(2, '\0'); door.input.KeyCode = int16_t(uint8_t(k[0]) | (uint8_t(k[1]) << 8)); }
-void PurgeComm(Door& door, int16_t) { door.io.channel->ComPurge(); }
-void CarrierLost(Door& door) { DoorExit(door, "N"); }
-bool CarrierGone(Door& door) { return door.hangup_requested || door.io.channel->ComCarrierLost(); }
-void PressEnter(Door&) {}
-void PressEnterOrExit(Door&) {}
+namespace {
+
+constexpr int kPromptRow = 23;
+
+// The colour of one saved cell as the replay compares it.
+struct CellColor {
+  int16_t fore = 0;
+  int16_t back = 0;
+  int16_t blink = 0;
+  bool operator==(const CellColor&) const = default;
+};
+
+CellColor ColorOfCell(uint16_t word, bool with_blink) {
+  int fore = 0, back = 0;
+  AttrToColor(word >> 8, fore, back);
+  CellColor c{int16_t(fore), int16_t(back), 0};
+  if (c.fore > 15) {
+    c.fore = int16_t(c.fore - 16);
+    if (with_blink) c.blink = 1;
+  }
+  return c;
+}
+
+void PrintRun(Door& door, const std::string& run, const CellColor& c, int16_t newLine) {
+  ColorPrint(door, run, c.fore, c.back, c.blink, 0, 0, 0, newLine, 0, 0, 0);
+}
+
+}  // namespace
+
+void PollKeys(Door& door) {
+  InputState& in = door.input;
+  in.KeyString.clear();
+  std::string key;
+  if (door.session.LocalMode == 0) {
+    if (CarrierGone(door)) CarrierLost(door);
+    // On Linux "/FD" is the standard-I/O door nearly every caller uses, so a
+    // "*" is an ordinary key there.
+    const int c = door.io.channel->ComReadChar();
+    const std::string k(1, char(c));
+    SetKeyCode(door, k);  // nothing waiting gives KeyCode 0
+    if (c != 0) key = k;
+  } else {
+    if (CarrierGone(door)) CarrierLost(door);
+    key = door.io.console->ReadKey();
+  }
+  // A key at the command prompt is activity too: the idle prompt's time
+  // checks measure from it.
+  if (!key.empty()) in.LastKeyTime = SecondsSinceMidnight(door);
+  in.KeyString = key;
+}
+
+void SetKeyCode(Door& door, const std::string& key) {
+  const std::string k = key + std::string(2, '\0');
+  door.input.KeyCode = int16_t(uint8_t(k[0]) + 256 * uint8_t(k[1]));
+}
+
+void PurgeComm(Door& door, int16_t which) {
+  if (which != 2) door.io.channel->ComPurge();
+  if (which != 1) FlushKeyboard(*door.io.console);
+}
+
+void CarrierLost(Door& door) {
+  // The local screen model always follows the session, so the notice goes
+  // into it whether the display is on or not; the caller gets nothing.
+  ClearScreen(door);
+  door.local.SetColor(12, 0);
+  door.local.GotoXY(10, 20);
+  door.local.Write("Carrier lost ...");
+  door.local.SetColor(11, 0);
+  door.local.Write(" Loading " + door.settings.ConfigBbsName + "\r\n");
+  SysopLog(door, "Carrier lost ...");
+  DoorExit(door, "N");
+}
+
+bool CarrierGone(Door& door) {
+  if (TakeHangupSignal(door)) return true;
+  if (door.session.LocalMode == 0) return door.io.channel->ComCarrierLost() != 0;
+  return door.io.console->InputEnded();
+}
+
+void PressEnter(Door& door) {
+  ScreenState& screen = door.screen;
+  if (screen.CursorRow == kPromptRow) NewLines(door, 1);
+  const bool ansi = door.session.AnsiOn == -1;
+  const int16_t row = screen.CursorRow, col = screen.CursorCol;
+  if (ansi) {
+    ClrEol(door, kPromptRow, 1, 0);
+    ColorPrint(door, " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+  } else {
+    if (screen.CursorRow < kPromptRow) NewLines(door, 1);
+    ColorPrint(door, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0,
+               0, 0, 0);
+  }
+  door.input.NoNewlineOnce = 1;
+  LineEdit(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (ansi) {
+    ClrEol(door, kPromptRow, 1, 0);
+    screen.CursorRow = row;
+    screen.CursorCol = col;
+  }
+}
+
+void PressEnterOrExit(Door& door) {
+  ScreenState& screen = door.screen;
+  if (screen.CursorRow == kPromptRow) {
+    NewLines(door, 1);
+  } else {
+    ClrEol(door, kPromptRow, 1, 0);
+  }
+  const bool ansi = door.session.AnsiOn == -1;
+  const int16_t row = screen.CursorRow, col = screen.CursorCol;
+  if (ansi) {
+    ColorPrint(door, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow,
+               1, 0, 1, 0, 1);
+  } else {
+    if (screen.CursorRow < kPromptRow) NewLines(door, 1);
+    ColorPrint(door, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0,
+               0, 0, 0, 1, 0, 0, 0);
+  }
+  door.input.NoNewlineOnce = 1;
+  LineEdit(door, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  if (ansi) {
+    ClrEol(door, kPromptRow, 1, 0);
+    screen.CursorRow = row;
+    screen.CursorCol = col;
+  }
+}
+
 int32_t SecondsSinceMidnight(Door& door) { return door.io.clock->Now().SecondsSinceMidnight(); }
-void ScreenReplay(Door&, const ScreenBuffer&) {}
+
+void ScreenReplay(Door& door, const ScreenBuffer& buffer) {
+  ClearScreen(door);
+  CellColor previous = ColorOfCell(buffer[0], false);
+  std::string run;
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const uint16_t word = buffer[size_t((row - 1) * kScreenCols + (col - 1))];
+      const std::string ch(1, char(word & 0xFF));
+      const CellColor color = ColorOfCell(word, true);
+      if (color == previous) {
+        run += ch;
+      } else {
+        PrintRun(door, run, previous, 0);
+        PrintRun(door, ch, color, 0);
+        run.clear();
+      }
+      previous = color;
+      if (col == kScreenCols) {
+        PrintRun(door, run, color, row <= 22 ? 1 : 0);
+        run.clear();
+      }
+    }
+  }
+  // The local model wraps as soon as column 80 is written, so the runs
+  // above scroll it where the caller's terminal does not: give the sysop the
+  // saved rows exactly, keeping the status rows as they are now.
+  ScreenBuffer now;
+  door.local.CopyTo(now);
+  std::copy(buffer.begin(), buffer.begin() + 23 * kScreenCols, now.begin());
+  door.local.RestoreFrom(now);
+  door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
+}
+
 }  // namespace gabline

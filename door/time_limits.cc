@@ -1,9 +1,198 @@
-// Placeholder: replaced by the real unit.
 #include "door/time_limits.h"
+
+#include <array>
+
+#include "display/clear_screen.h"
+#include "display/display.h"
+#include "display/status_line.h"
+#include "door/door_exit.h"
+#include "door/line_edit.h"
+#include "door/terminal_io.h"
+#include "door/wait.h"
 #include "sys/door_error.h"
 
 namespace gabline {
-void CheckTimeLimits(Door&, int32_t&) {}
-bool HandleSysopKey(Door&) { return false; }
-void ToggleLocalDisplay(Door&) {}
+namespace {
+
+constexpr int32_t kSecondsPerDay = 24 * 3600;
+constexpr int kFossilReady = 6484;
+// Location number of the port refresh for the error report.
+constexpr int kLocPortRefresh = 160;
+
+// The two idle windows in which a serial port is closed and opened again.
+struct IdleWindow {
+  int32_t from;
+  int32_t to;
+};
+constexpr std::array<IdleWindow, 2> kRefreshWindows = {{{50, 55}, {110, 115}}};
+
+// A number as the door's design prints it: a positive one with its leading
+// blank.
+std::string SignedText(int value) { return (value < 0 ? "" : " ") + std::to_string(value); }
+
+std::string TimeoutText(int limit) {
+  return "Keyboard timeout after" + SignedText(limit / 60) + "." +
+         std::to_string((limit % 60) * 100 / 60) + " minutes . . .";
+}
+
+int16_t Toggled(int16_t flag) { return flag == -1 ? 0 : -1; }
+
+bool InRefreshWindow(int32_t idle) {
+  for (const IdleWindow& w : kRefreshWindows)
+    if (idle >= w.from && idle <= w.to) return true;
+  return false;
+}
+
+// Closes the caller's serial line and opens it again as the start-up did.
+// Standard I/O and inherited sockets have nothing to reopen: the refresh
+// leaves them alone and does not pause the door.
+void RefreshPort(Door& door) {
+  CallerChannel& channel = *door.io.channel;
+  if (!channel.CanReopen()) return;
+  channel.ComClose();
+  DelaySeconds(door, 2);
+  const int fossil = door.settings.UseFossil == 1 ? 1 : 0;
+  int irq_or_status = fossil ? 0 : door.settings.ComIrq;
+  const int err = channel.ComOpen(door.session.ComPort, irq_or_status, 0, 0, 0, 3, fossil);
+  if (fossil) {
+    door.settings.FossilStatus = irq_or_status;
+    if (irq_or_status != kFossilReady) {
+      ClearScreen(door);
+      ColorPrint(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      SysopLog(door, "Fossil driver not initialized!");
+      DelaySeconds(door, 5);
+      DoorExit(door, "Y");
+    }
+  } else if (err != 0) {
+    SysopLog(door, "The serial port COM" + std::to_string(door.session.ComPort) +
+                       " could not be opened again");
+    throw DoorError(err, kLocPortRefresh, "serial port");
+  }
+  if (channel.ComCarrierLost() != 0) CarrierLost(door);
+  door.session.LocalMode = 0;
+}
+
+void TimeMore(Door& door) {
+  door.session.TimeAdjust = int16_t(door.session.TimeAdjust - 5);
+  StatusLine(door);
+}
+void TimeLess(Door& door) {
+  door.session.TimeAdjust = int16_t(door.session.TimeAdjust + 5);
+  StatusLine(door);
+}
+void LevelDown(Door& door) {
+  --door.session.SecurityLevel;
+  StatusLine(door);
+}
+void LevelUp(Door& door) {
+  ++door.session.SecurityLevel;
+  StatusLine(door);
+}
+// F3, F4, F7: the key help appears with the new setting.
+void ShowToggle(Door& door, int16_t& flag) {
+  flag = Toggled(flag);
+  door.screen.StatusMode = 0;
+  SysopKeyLine(door);
+}
+void TogglePrinter(Door& door) { ShowToggle(door, door.session.PrinterOn); }
+void TogglePageBell(Door& door) { ShowToggle(door, door.session.PageBellOn); }
+void ToggleCallerAlarm(Door& door) { ShowToggle(door, door.session.CallerAlarmOn); }
+void SendBack(Door& door) { DoorExit(door, "Y"); }
+void StartChat(Door& door) {
+  if (door.input.ChatWithSysop == 0) SysopChat(door);
+}
+// ALT-X and ALT-N set or clear the PCBoard sysop flag.
+void ToggleSysopFlag(Door& door, const char* letter) {
+  if (door.session.DropFileType != kPcboardSys && door.session.DropFileType != kUsersSys) return;
+  std::string& flag = door.session.SysopFlag;
+  flag = flag == letter ? " " : letter;
+  // The status rows of the model are kept current whether shown or not.
+  StatusLine(door);
+}
+void FlagX(Door& door) { ToggleSysopFlag(door, "X"); }
+void FlagN(Door& door) { ToggleSysopFlag(door, "N"); }
+
+struct SysopKey {
+  int16_t code;
+  void (*action)(Door&);
+};
+
+constexpr std::array<SysopKey, 14> kSysopKeys = {{
+    {18432, TimeMore},           // cursor up
+    {20480, TimeLess},           // cursor down
+    {19200, LevelDown},          // cursor left
+    {19712, LevelUp},            // cursor right
+    {18176, SysopKeyLine},       // HOME
+    {15616, TogglePrinter},      // F3
+    {15872, TogglePageBell},     // F4
+    {16128, SysopShell},         // F5
+    {16640, ToggleCallerAlarm},  // F7
+    {16896, SendBack},           // F8
+    {17152, ToggleLocalDisplay}, // F9
+    {17408, StartChat},          // F10
+    {11520, FlagX},              // ALT-X
+    {12544, FlagN},              // ALT-N
+}};
+
+}  // namespace
+
+void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
+  const int32_t now = SecondsSinceMidnight(door);
+  if (lastKeyTime < 1) lastKeyTime = now;
+  int32_t idle = now - lastKeyTime;
+  // An idle spell that spans midnight counts across it.
+  if (idle < 0) idle += kSecondsPerDay;
+  int16_t& limit = door.settings.InactivityLimit;
+  if (limit < 60) limit = 300;
+
+  if (idle > limit) {
+    NewLines(door, 2);
+    ColorPrint(door, TimeoutText(limit), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DelaySeconds(door, 3);
+    DoorExit(door, "Y");
+  }
+  if (door.session.TimeLeftNow < 2) {
+    NewLines(door, 1);
+    ColorPrint(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DoorExit(door, "Y");
+  }
+  door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
+  if (door.session.LocalMode == 0 && InRefreshWindow(idle)) RefreshPort(door);
+}
+
+bool HandleSysopKey(Door& door) {
+  for (const SysopKey& key : kSysopKeys) {
+    if (key.code != door.input.KeyCode) continue;
+    key.action(door);
+    return true;
+  }
+  return false;
+}
+
+void ToggleLocalDisplay(Door& door) {
+  SessionRecord& s = door.session;
+  if (s.LocalScreenOn == 0) {
+    // The model went on following the session while the display was off,
+    // so the console shows it as it is now, status rows included.
+    s.LocalScreenOn = -1;
+    StatusLine(door);
+    door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
+    door.local.SetCursorVisible(true);
+  } else {
+    // Blanking the sysop's view is the console's part (Present with show
+    // false); the model itself must not lose the session.
+    s.LocalScreenOn = 0;
+  }
+}
+
+void IdleHeartbeat(Door& door) {
+  UpdateTimeCounters(door);
+  const int32_t slot = StatusSlotOf(SecondsSinceMidnight(door));
+  if (slot != door.input.StatusSlot) {
+    door.input.StatusSlot = slot;
+    StatusLine(door);
+  }
+  CheckTimeLimits(door, door.input.LastKeyTime);
+}
+
 }  // namespace gabline

@@ -9,12 +9,25 @@
 namespace gabline {
 
 // Ends the door on inactivity or when the time is used up; refreshes a
-// serial port while idle in the two windows. May reset lastKeyTime.
+// serial port while idle in the two windows. May reset lastKeyTime. Idle
+// time that spans midnight is counted across it.
 void CheckTimeLimits(Door& door, int32_t& lastKeyTime);
 // Carries out the sysop key whose code is in KeyCode (keys not in the table
-// do nothing). Returns true when the key was one of the sysop keys.
+// do nothing). Returns true when the key was one of the sysop keys. ESC is
+// not among them: LineEdit ends the sysop chat on it.
 bool HandleSysopKey(Door& door);
-// F9: the local display on or off.
+// F9: the local display on or off. The local screen model goes on
+// following the session either way; only what the console shows changes.
 void ToggleLocalDisplay(Door& door);
+
+// What LineEdit does once a second while it waits, for a loop that waits
+// elsewhere (the chat's idle prompt): recomputes the time counters, draws
+// the status line once in each 30-second slot (door.input.StatusSlot) and
+// calls CheckTimeLimits with door.input.LastKeyTime. May end the door.
+void IdleHeartbeat(Door& door);
+
+// The 30-second slot of a SecondsSinceMidnight value (the status line is
+// drawn once per slot).
+inline int32_t StatusSlotOf(int32_t seconds) { return seconds / 30; }
 
 }  // namespace gabline

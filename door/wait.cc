@@ -1,9 +1,183 @@
-// Placeholder: replaced by the real unit.
 #include "door/wait.h"
-#include "sys/door_error.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include "door/terminal_io.h"
 
 namespace gabline {
-WakeReasons WaitForEvents(Door& door, int timeout_ms) { door.io.clock->SleepMs(timeout_ms); WakeReasons w; w.timeout = true; return w; }
-void DelaySeconds(Door& door, int16_t s) { door.io.clock->SleepMs(int64_t(s) * 1000); }
-void InstallHangupSignals(Door&) {}
+namespace {
+
+// The one place the signal handler may touch: a flag and the write end of a
+// pipe whose read end every wait polls. The door the signals count for is
+// only compared, never reached from the handler.
+volatile std::sig_atomic_t g_hangup_signalled = 0;
+int g_signal_pipe[2] = {-1, -1};
+const Door* g_signal_door = nullptr;
+
+void OnHangupSignal(int) {
+  const int saved_errno = errno;
+  g_hangup_signalled = 1;
+  if (g_signal_pipe[1] >= 0) {
+    const char byte = 'h';
+    // A full pipe already holds a wake-up; nothing more to do.
+    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void DrainSignalPipe() {
+  char buf[64];
+  while (read(g_signal_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+// What one wait polls, and where each of its parts sits in the poll set.
+struct PollSet {
+  std::vector<pollfd> fds;
+  int channel = -1;
+  int console_first = -1;
+  int console_count = 0;
+  int watch = -1;
+  int signal = -1;
+  bool any_real = false;  // anything besides the signal pipe
+
+  int Add(int fd, short events) {
+    fds.push_back(pollfd{fd, events, 0});
+    return int(fds.size()) - 1;
+  }
+  bool Ready(int index) const { return index >= 0 && fds[size_t(index)].revents != 0; }
+};
+
+// `for_input` false is the pause of DelaySeconds: the caller's descriptor is
+// watched only for a hang-up, so unread type-ahead cannot wake it again and
+// again.
+PollSet BuildPollSet(Door& door, bool for_input) {
+  PollSet set;
+  const int channel_fd = door.session.LocalMode == 0 ? door.io.channel->InputFd() : -1;
+  if (channel_fd >= 0) set.channel = set.Add(channel_fd, for_input ? POLLIN : POLLRDHUP);
+  const std::vector<int> console_fds = door.io.console->WaitFds();
+  set.console_first = int(set.fds.size());
+  for (int fd : console_fds)
+    if (fd >= 0) {
+      set.Add(fd, POLLIN);
+      ++set.console_count;
+    }
+  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0)
+    set.watch = set.Add(door.io.watch->Fd(), POLLIN);
+  set.any_real = !set.fds.empty();
+  if (g_signal_pipe[0] >= 0) set.signal = set.Add(g_signal_pipe[0], POLLIN);
+  return set;
+}
+
+WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input) {
+  WakeReasons wake;
+  if (CarrierGone(door)) {
+    wake.hangup = true;
+    return wake;
+  }
+  LocalConsole& console = *door.io.console;
+  console.Present(door.local, door.session.LocalScreenOn == -1);
+  if (for_input) {
+    // Bytes the channel or the console already hold would not wake poll().
+    wake.caller_input = door.session.LocalMode == 0 && door.io.channel->ComCharWaiting() != 0;
+    wake.local_input = console.KeyWaiting();
+    if (wake.caller_input || wake.local_input) return wake;
+  }
+
+  timeout_ms = std::max(timeout_ms, 0);
+  const int deadline = console.NextDeadlineMs();
+  const bool console_due = deadline >= 0 && deadline <= timeout_ms;
+  if (console_due) timeout_ms = deadline;
+
+  PollSet set = BuildPollSet(door, for_input);
+  int ready = 0;
+  if (!set.any_real) {
+    // Nothing to poll but the signal pipe: sleep on the door's clock (the
+    // test clock moves on; the real one sleeps, woken early by a signal).
+    door.io.clock->SleepMs(timeout_ms);
+  } else {
+    ready = poll(set.fds.data(), nfds_t(set.fds.size()), timeout_ms);
+    if (ready < 0) ready = 0;  // EINTR: a signal, seen below
+  }
+
+  bool console_ready = console_due;
+  for (int i = 0; i < set.console_count; ++i)
+    if (set.Ready(set.console_first + i)) console_ready = true;
+  if (console_ready) {
+    console.Service();
+    wake.local_input = console.KeyWaiting();
+  }
+  if (set.Ready(set.channel)) {
+    wake.caller_input = for_input;
+    // Asked for no input, the caller's descriptor speaks only of a hang-up
+    // (the other side closed): a lost carrier, even before the channel has
+    // read its end of file.
+    if (!for_input) door.hangup_requested = true;
+  }
+  if (door.io.watch != nullptr && for_input) {
+    if (set.Ready(set.watch)) wake.dir_changed = door.io.watch->Drain();
+    if (!door.io.watch->Trusted()) wake.dir_changed = true;
+  }
+  if (set.Ready(set.signal)) DrainSignalPipe();
+  if (CarrierGone(door)) wake.hangup = true;
+  wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
+  return wake;
+}
+
+}  // namespace
+
+WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
+
+WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms) {
+  return WaitForEvents(door, timeout_ms);
+}
+
+void DelaySeconds(Door& door, int16_t seconds) {
+  Clock& clock = *door.io.clock;
+  const int64_t end = clock.MonotonicMs() + int64_t(std::max<int16_t>(seconds, 0)) * 1000;
+  for (;;) {
+    if (CarrierGone(door)) {
+      if (door.ending) return;
+      CarrierLost(door);
+    }
+    const int64_t left = end - clock.MonotonicMs();
+    if (left <= 0) return;
+    WaitOnce(door, int(left), false);
+  }
+}
+
+void InstallHangupSignals(Door& door) {
+  g_signal_door = &door;
+  g_hangup_signalled = 0;
+  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;  // the flag alone still works
+  }
+  if (g_signal_pipe[0] >= 0) DrainSignalPipe();
+
+  struct sigaction action {};
+  action.sa_handler = OnHangupSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A write to a caller who is gone is a lost carrier, not a death.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool TakeHangupSignal(Door& door) {
+  if (g_hangup_signalled != 0 && g_signal_door == &door) {
+    g_hangup_signalled = 0;
+    door.hangup_requested = true;
+  }
+  return door.hangup_requested;
+}
+
 }  // namespace gabline

@@ -17,16 +17,31 @@ struct WakeReasons {
   bool timeout = false;
 };
 
-// Waits up to `timeout_ms` for input, a file event or a hang-up. Serves the
-// console (a monitor) while it waits.
+// Waits up to `timeout_ms` for input, a file event or a hang-up. Presents
+// the local screen before it blocks and serves the console (a monitor, the
+// escape timer) while it waits. Returns at once when a key already waits on
+// either end or the line is gone. With no descriptor to poll at all (the
+// test doubles) it sleeps the timeout on the door's clock.
 WakeReasons WaitForEvents(Door& door, int timeout_ms);
 
-// Pauses `seconds` whole seconds; a lost carrier ends the pause at once
-// (and, outside DoorExit and ErrorText, the door).
+// The idle prompt's wait for one pass: WaitForEvents by another name, so the
+// chat's loop reads as its design does.
+WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms);
+
+// Pauses `seconds` whole seconds, serving the console meanwhile; keys that
+// arrive stay unread for later. A lost carrier or a hang-up ends the pause
+// at once: outside DoorExit and ErrorText (door.ending false) through
+// CarrierLost, inside them by returning early.
 void DelaySeconds(Door& door, int16_t seconds);
 
-// Installs the SIGHUP/SIGTERM handlers (they set a flag and wake the wait)
-// and ignores SIGPIPE.
+// Installs the SIGHUP/SIGTERM handlers (they note the signal and wake the
+// wait through a pipe) and ignores SIGPIPE. Signals that arrive later count
+// for `door`.
 void InstallHangupSignals(Door& door);
+
+// Folds a SIGHUP/SIGTERM that arrived since the last call into
+// door.hangup_requested (for the door InstallHangupSignals named). Returns
+// door.hangup_requested.
+bool TakeHangupSignal(Door& door);
 
 }  // namespace gabline
