@@ -1,9 +1,133 @@
-// Placeholder: replaced by the real unit.
 #include "chat/chat_session.h"
-#include "door/door_start.h"
+
+#include "chat/actions.h"
+#include "chat/chance.h"
+#include "chat/chat_io.h"
+#include "chat/chat_text.h"
+#include "chat/idle_loop.h"
+#include "chat/node_files.h"
+#include "chat/private_lockout.h"
+#include "chat/public_lines.h"
+#include "chat/telegram.h"
+#include "chat/who_help.h"
+#include "display/boxit.h"
+#include "display/clear_screen.h"
+#include "display/display.h"
+#include "display/error_report.h"
 #include "door/door_exit.h"
+#include "door/door_start.h"
+#include "door/terminal_io.h"
 #include "sys/door_error.h"
 
 namespace gabline {
-void RunChat(Door& door, const std::vector<std::string>& args) { DoorStart(door, args); DoorExit(door, "Y"); }
+namespace {
+
+constexpr int16_t kAliasLength = 40;
+constexpr int kBannerWidth = 76;
+constexpr const char* kBannerTitle = "Gabline  -  the Multinode Chat Door  -  Version 1.0";
+
+// The prompt's commands in the order they are tested. A command whose
+// condition fails counts as any other key.
+struct Command {
+  char key;
+  bool (*available)(ChatSession&);
+  void (*run)(ChatSession&);
+};
+const Command kCommands[] = {
+    {'E', nullptr, SendPublic},   {'T', LovelinkInstalled, SendTelegram},
+    {'P', nullptr, SendPrivate},  {'L', nullptr, LockNode},
+    {'U', nullptr, UnlockNode},   {'A', nullptr, DoAction},
+    {'K', nullptr, DoNodeAction}, {'W', nullptr, ShowWho},
+    {'C', nullptr, ListActions},  {'?', nullptr, ShowBrief},
+    {'H', nullptr, ShowHelp},     {'Q', nullptr, QuitChat},
+};
+
+void Banner(ChatSession& chat) {
+  ChatRule(chat, '=', kBannerWidth, 8);
+  ChatPrint(chat, kBannerTitle, 13);
+  ChatRule(chat, '=', kBannerWidth, 8);
+  std::string no_title;
+  BoxIt(chat.door, 12, 10, 16, 70, 2, 4, 0, 0, 0, 32, 0, no_title, 0, 0);
+  PressEnter(chat.door);
+}
+
+}  // namespace
+
+void RunChat(Door& door, const std::vector<std::string>& args) {
+  door.settings.ProgramName = kChatProgramName;
+  door.settings.ProgramVersion = kChatProgramVersion;
+  door.settings.InactivityLimit = kChatInactivityLimit;
+
+  door.local.ClearWindow();
+  DoorStart(door, args);
+  PurgeComm(door, 0);
+  ClearScreen(door);
+
+  ChatSession chat(door);
+  ChatPrint(chat, std::string(1, char(254)), 8, false);
+  ChatPrint(chat, "Detecting Graphics..", 3);
+  DetectGraphics(door);
+  if (door.session.AnsiOn != 0) door.session.ColorOn = -1;
+
+  // From here on every run-time failure of the chat ends in the report.
+  try {
+    ChatVisit(chat);
+  } catch (const DoorError& e) {
+    ErrorText(door, e.code(), e.location());
+  }
+}
+
+void ChatVisit(ChatSession& chat) {
+  Door& door = chat.door;
+  ClearScreen(door);
+  ShowBriefFile(chat);
+  PressEnter(door);
+  ClearScreen(door);
+
+  Banner(chat);
+  SeedFromClock(door);
+
+  ClearScreen(door);
+  StartupCleanup(chat);
+
+  ChatPrint(chat, "Enter Alias to Use Here : ", 12, false);
+  ChatInput(chat, kAliasLength);
+  chat.Alias = RTrim(door.input.KeyString);
+  WritePresenceFile(chat);
+
+  ClearScreen(door);
+  TitleBar(chat, kPresentTitle);
+  ListPresent(chat);
+  PressEnter(door);
+  ClearScreen(door);
+  CommandPrompt(chat);
+}
+
+void CommandPrompt(ChatSession& chat) {
+  for (;;) {
+    ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+    chat.door.input.KeyString.clear();
+    if (!IdleUntilKey(chat)) continue;
+    DispatchCommand(chat);
+  }
+}
+
+bool DispatchCommand(ChatSession& chat) {
+  const std::string key = Upper(chat.door.input.KeyString);
+  if (key.size() != 1) return false;
+  for (const Command& command : kCommands) {
+    if (command.key != key[0]) continue;
+    if (command.available != nullptr && !command.available(chat)) return false;
+    command.run(chat);
+    return true;
+  }
+  return false;
+}
+
+void QuitChat(ChatSession& chat) {
+  ClearScreen(chat.door);
+  QuitCleanup(chat);
+  DoorExit(chat.door, "Y");
+}
+
 }  // namespace gabline

@@ -1,0 +1,59 @@
+// The state of one caller's visit to the chat, held for the whole run: the
+// door it runs on, the alias, and what the node files and the idle loop
+// remember between calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/door.h"
+
+namespace gabline {
+
+// Where the chat reports a run-time failure (the location of the error
+// report and the error-log line).
+enum ChatLocation : int {
+  kLocStartupCleanup = 505,
+  kLocPresenceWrite = 510,
+  kLocPresenceRead = 515,
+  kLocMessageWrite = 520,
+  kLocIncomingRead = 530,
+  kLocIncomingDelete = 535,
+  kLocArtFile = 540,
+  kLocLockoutWrite = 550,
+  kLocLockoutDelete = 555,
+  kLocActionTable = 560,
+  kLocNodeActionTable = 565,
+  kLocLovelinkInfo = 570,
+  kLocTelegramWrite = 575,
+  kLocQuitCleanup = 580,
+};
+
+// What the idle loop at the prompt keeps between its passes.
+struct IdlePace {
+  int64_t last_search_ms = 0;     // when the door directory was last searched
+  int64_t last_heartbeat_ms = 0;  // when the once-a-second checks last ran
+  int64_t last_draw_ms = 0;       // idle time already turned into draws
+  int status_slot = -1;           // the 30-second slot the status line was drawn in
+};
+
+struct ChatSession {
+  explicit ChatSession(Door& d) : door(d) {}
+  ChatSession(const ChatSession&) = delete;
+  ChatSession& operator=(const ChatSession&) = delete;
+
+  Door& door;
+  // The caller's chat name, 0 to 40 characters, trailing blanks removed.
+  std::string Alias;
+  // The modification time given to the last message file this process
+  // wrote; the next one is stamped strictly later, so that readers show a
+  // sender's messages in the order written.
+  int64_t last_message_mtime_ns = 0;
+  IdlePace idle;
+
+  int Node() const { return door.session.NodeNumber; }
+  // The path of a file of the door directory.
+  std::string Path(const std::string& name) const { return door.door_dir + "/" + name; }
+};
+
+}  // namespace gabline

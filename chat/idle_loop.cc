@@ -1,0 +1,108 @@
+#include "chat/idle_loop.h"
+
+#include <algorithm>
+
+#include "chat/chance.h"
+#include "chat/incoming.h"
+#include "chat/public_lines.h"
+#include "display/status_line.h"
+#include "door/terminal_io.h"
+#include "door/time_limits.h"
+#include "door/wait.h"
+
+namespace gabline {
+namespace {
+
+constexpr int64_t kHeartbeatMs = 1000;
+// Where the watch is trusted, a search now and then all the same.
+constexpr int64_t kSafetySearchMs = 5000;
+// Where it is not, every pass searches; passes come this often.
+constexpr int64_t kUntrustedPassMs = 500;
+constexpr int kStatusSlotSeconds = 30;
+constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
+
+bool WatchTrusted(Door& door) { return door.io.watch != nullptr && door.io.watch->Trusted(); }
+
+int Seconds(Door& door) { return door.io.clock->Now().SecondsSinceMidnight(); }
+
+// One chance in 3000 for each draw the idle time stands for.
+bool CompanionDrawn(ChatSession& chat, int64_t now_ms) {
+  long draws = DrawsDue(chat.idle, now_ms);
+  bool hit = false;
+  for (long i = 0; i < draws; ++i) {
+    if (RandomBelow(chat.door, kCompanionOdds) == kCompanionHit) hit = true;
+  }
+  return hit;
+}
+
+bool ArtFileThere(ChatSession& chat) {
+  return chat.door.files.FileMissing(chat.Path(ArtFileName(chat.Node()))) == 0;
+}
+
+}  // namespace
+
+long DrawsDue(IdlePace& pace, int64_t now_ms) {
+  int64_t elapsed = now_ms - pace.last_draw_ms;
+  if (elapsed <= 0) return 0;
+  int64_t draws = elapsed / kDrawPeriodMs;
+  if (draws > kMaxDraws) {
+    pace.last_draw_ms = now_ms;
+    return kMaxDraws;
+  }
+  pace.last_draw_ms += draws * kDrawPeriodMs;
+  return long(draws);
+}
+
+void IdleChecks(ChatSession& chat) {
+  Door& door = chat.door;
+  UpdateTimeCounters(door);
+  // A slot rather than the exact second: the loop may sleep past it.
+  int slot = Seconds(door) / kStatusSlotSeconds;
+  if (slot != chat.idle.status_slot) {
+    chat.idle.status_slot = slot;
+    StatusLine(door);
+  }
+  CheckTimeLimits(door, door.input.LastKeyTime);
+}
+
+bool IdleUntilKey(ChatSession& chat) {
+  Door& door = chat.door;
+  Clock& clock = *door.io.clock;
+  IdlePace& pace = chat.idle;
+  int64_t now = clock.MonotonicMs();
+  // Time spent inside a command is not idle time for the draw.
+  pace.last_draw_ms = now;
+  pace.last_heartbeat_ms = now - kHeartbeatMs;
+  if (pace.status_slot < 0) pace.status_slot = Seconds(door) / kStatusSlotSeconds;
+  // Messages that came in during a command are shown on the first pass.
+  bool search = true;
+  for (;;) {
+    PollKeys(door);
+    if (!door.input.KeyString.empty()) {
+      door.input.LastKeyTime = Seconds(door);
+      return true;
+    }
+    now = clock.MonotonicMs();
+    if (now - pace.last_heartbeat_ms >= kHeartbeatMs) {
+      pace.last_heartbeat_ms = now;
+      IdleChecks(chat);
+    }
+    const bool trusted = WatchTrusted(door);
+    if (search || !trusted || now - pace.last_search_ms >= kSafetySearchMs) {
+      pace.last_search_ms = now;
+      if (ShowIncoming(chat)) return false;
+    }
+    if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;
+
+    int64_t timeout = kHeartbeatMs - (now - pace.last_heartbeat_ms);
+    if (trusted) {
+      timeout = std::min(timeout, kSafetySearchMs - (now - pace.last_search_ms));
+    } else {
+      timeout = std::min(timeout, kUntrustedPassMs);
+    }
+    WakeReasons woke = WaitForEvents(door, int(std::max<int64_t>(timeout, 1)));
+    search = woke.dir_changed;
+  }
+}
+
+}  // namespace gabline

@@ -1,0 +1,157 @@
+#include "chat/node_files.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "chat/chat_text.h"
+#include "sys/door_error.h"
+#include "sys/file_services.h"
+
+namespace gabline {
+namespace {
+
+constexpr int kLetters = 26;
+
+std::string TwoDigits(int v) {
+  return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
+}
+
+// The local time as nanoseconds since the epoch, the clock a message
+// file's stamp is made from.
+int64_t EpochNs(const LocalTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return int64_t(std::mktime(&tm)) * 1'000'000'000;
+}
+
+}  // namespace
+
+std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
+  return "|Node:|" + NumText(node) + " ^-^ " + alias + " @From@ " + StripControl(city);
+}
+
+std::string PresenceName(const std::string& node) { return "NOD." + node; }
+
+std::string LockoutName(const std::string& refuser, const std::string& refused) {
+  return refuser + "LOC." + refused;
+}
+
+std::string MessageBase(const LocalTime& now) {
+  return "PU" + TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second);
+}
+
+std::string ClashBase(const std::string& base, int attempt) {
+  if (attempt == 0) return base;
+  // Letters sort after the digits they stand in for, so a stand-in is shown
+  // after the file it gave way to when both carry the same stamp.
+  if (attempt <= kLetters) return base.substr(0, base.size() - 1) + char('A' + attempt - 1);
+  int two = attempt - kLetters - 1;
+  if (two >= kLetters * kLetters) return "";
+  return base.substr(0, base.size() - 2) + char('A' + two / kLetters) + char('A' + two % kLetters);
+}
+
+bool IsPresent(ChatSession& chat, const std::string& node) {
+  return chat.door.files.FileMissing(chat.Path(PresenceName(node))) == 0;
+}
+
+bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused) {
+  return chat.door.files.FileMissing(chat.Path(LockoutName(refuser, refused))) == 0;
+}
+
+NodeDirectory::NodeDirectory(ChatSession& chat) : chat_(chat) {
+  std::vector<std::string> names;
+  if (int err = chat.door.io.fs->ListDir(chat.door.door_dir, names); err != 0) {
+    ThrowErrno(err, kLocPresenceRead, "cannot list the door directory");
+  }
+  for (auto& name : names) {
+    std::string upper = Upper(name);
+    // Two spellings of one name: the door's own (upper case) wins.
+    auto [it, inserted] = names_.emplace(upper, name);
+    if (!inserted && name == upper) it->second = name;
+  }
+}
+
+bool NodeDirectory::Has(const std::string& name) const { return names_.count(name) != 0; }
+
+bool NodeDirectory::IsPresent(int node) const {
+  return Has(PresenceName(std::to_string(node)));
+}
+
+bool NodeDirectory::HasLockedOut(int refuser, int refused) const {
+  return Has(LockoutName(std::to_string(refuser), std::to_string(refused)));
+}
+
+std::string NodeDirectory::PresencePath(int node) const {
+  std::string name = PresenceName(std::to_string(node));
+  auto it = names_.find(name);
+  return chat_.Path(it == names_.end() ? name : it->second);
+}
+
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines) {
+  FileSystem& fs = *chat.door.io.fs;
+  const LocalTime now = chat.door.io.clock->Now();
+  const std::string base = MessageBase(now);
+  const std::string data = JoinCrLf(lines);
+  int64_t mtime = std::max(EpochNs(now), chat.last_message_mtime_ns + 1);
+  for (int attempt = 0;; ++attempt) {
+    std::string name = ClashBase(base, attempt);
+    if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
+    std::string path = chat.Path(name + "." + node);
+    int err = fs.PublishNew(path, data, mtime, node);
+    if (err == 0) {
+      chat.last_message_mtime_ns = mtime;
+      return true;
+    }
+    // The temporary file went: the recipient's new session cleaned up, so
+    // the caller it was for has left.
+    if (err == ENOENT) return false;
+    if (err != EEXIST) ThrowErrno(err, kLocMessageWrite, "cannot write " + path);
+    // Another writer took the name this second: stamp this file later than
+    // that one, so that readers show the two in the order written.
+    FileInfo info;
+    if (fs.Stat(path, info) == 0 && info.exists && info.mtime_ns >= mtime) {
+      mtime = info.mtime_ns + 1;
+    }
+  }
+}
+
+std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern) {
+  return chat.door.files.FindAllByAge(chat.Path(pattern));
+}
+
+void WritePresenceFile(ChatSession& chat) {
+  const std::string node = std::to_string(chat.Node());
+  std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
+  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0644, node);
+  if (err != 0) ThrowErrno(err, kLocPresenceWrite, "cannot write the presence file");
+}
+
+void StartupCleanup(ChatSession& chat) {
+  int status = 0;
+  chat.door.files.KillFiles(chat.Path("*." + std::to_string(chat.Node())), status);
+}
+
+void QuitCleanup(ChatSession& chat) {
+  const std::string node = std::to_string(chat.Node());
+  int status = 0;
+  chat.door.files.KillFiles(chat.Path(PresenceName(node)), status);
+  chat.door.files.KillFiles(chat.Path(node + "LOC.*"), status);
+}
+
+int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line) {
+  std::string data;
+  if (int err = chat.door.io.fs->ReadFile(path, data); err != 0) return err;
+  std::vector<std::string> lines = SplitLines(data);
+  if (lines.empty()) return ENODATA;
+  line = lines.front();
+  return 0;
+}
+
+}  // namespace gabline

@@ -1,0 +1,88 @@
+// The files through which the nodes of one door directory meet: the
+// presence file "NOD.n", the message files "PU" + hhmmss + ".n" and the
+// lockout files "m" + "LOC.n". Names the door creates are upper case; names
+// are looked up without regard to case, so copies that write "nod.5" are
+// found too. Every file is published complete, and a message file never
+// replaces another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "chat/chat_state.h"
+#include "sys/clock.h"
+
+namespace gabline {
+
+// The highest node number a scan looks at; scans run from 1 up to it.
+inline constexpr int kScanNodes = 100;
+
+// The presence line: "|Node:|" + " n" + " ^-^ " + alias + " @From@ " + city.
+// Control characters of the city (it comes from the drop file) are left out.
+std::string PresenceLine(int node, const std::string& alias, const std::string& city);
+
+// "NOD." + node.
+std::string PresenceName(const std::string& node);
+// `refuser` + "LOC." + `refused`: `refuser` takes nothing from `refused`.
+std::string LockoutName(const std::string& refuser, const std::string& refused);
+
+// The base of a message file's name at time `now`: "PU" + hhmmss.
+std::string MessageBase(const LocalTime& now);
+// The base to try on the `attempt`-th try: the base itself first, then the
+// last character and then the last two replaced by letters. Each stand-in
+// still matches "PU*", keeps 8 characters and sorts after the base.
+// Empty when the attempts are used up.
+std::string ClashBase(const std::string& base, int attempt);
+
+// True when node `node` (as typed or as a number) has a presence file.
+bool IsPresent(ChatSession& chat, const std::string& node);
+// True when node `refuser` has locked out node `refused`.
+bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused);
+
+// One look at the door directory for the scans over nodes 1 to 100: who is
+// present and who has locked out whom, without a search per node.
+class NodeDirectory {
+ public:
+  explicit NodeDirectory(ChatSession& chat);
+  bool IsPresent(int node) const;
+  bool HasLockedOut(int refuser, int refused) const;
+  // The presence file of `node` as it is spelt in the directory.
+  std::string PresencePath(int node) const;
+
+ private:
+  bool Has(const std::string& name) const;
+  ChatSession& chat_;
+  std::unordered_map<std::string, std::string> names_;  // upper case -> as spelt
+};
+
+// Writes a message file with `lines` (each ended by CR LF) for `node`,
+// named after the current time and stamped strictly later than the last
+// one this process wrote. A name that is taken is never replaced: another
+// name of the same pattern is taken. Returns false when the recipient's new
+// session removed the file before it could be published (nothing
+// delivered). Other failures throw DoorError.
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines);
+
+// The names of the files matching a DOS pattern in the door directory, in
+// the order they were written.
+std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern);
+
+// Creates (or replaces) this node's presence file with its one line.
+void WritePresenceFile(ChatSession& chat);
+
+// Start of a session: removes every file whose extension is this node's
+// number (an earlier session's presence file, unread messages, lockouts
+// placed against this node, temporary files left for it).
+void StartupCleanup(ChatSession& chat);
+
+// Quit: removes this node's presence file and the lockouts it placed.
+void QuitCleanup(ChatSession& chat);
+
+// Reads the first line of a file into `line` (CR dropped). Returns the
+// errno of the read (0 on success); an empty file gives ENODATA.
+int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line);
+
+}  // namespace gabline

@@ -1,0 +1,76 @@
+#include "chat/private_lockout.h"
+
+#include <cerrno>
+
+#include "chat/chat_io.h"
+#include "chat/chat_text.h"
+#include "chat/node_files.h"
+#include "chat/public_lines.h"
+#include "display/display.h"
+#include "sys/door_error.h"
+
+namespace gabline {
+namespace {
+
+constexpr int16_t kNodeEntryLength = 3;
+constexpr int kRuleWidth = 77;
+
+// Reads a node entry after `prompt` in colour 15.
+std::string AskNode(ChatSession& chat, const std::string& prompt) {
+  ChatPrint(chat, prompt, 15, false);
+  ChatInput(chat, kNodeEntryLength);
+  return chat.door.input.KeyString;
+}
+
+}  // namespace
+
+std::string PrivateHeader(int node, const std::string& alias) {
+  return "^Private^ Message from ~Node~ @" + NumText(node) + " -@ }" + alias + " :} ";
+}
+
+void SendPrivate(ChatSession& chat) {
+  NewLines(chat.door, 1);
+  const std::string target = AskNode(chat, "Enter Node Number to Send Message To: ");
+  const std::string self = std::to_string(chat.Node());
+  // The entry becomes part of file names: only a plain node number is used.
+  if (!NamesANode(target) || !IsPresent(chat, target)) {
+    ChatPrint(chat, "Not an Active Node!", 12);
+    return;
+  }
+  if (HasLockedOut(chat, target, self)) {
+    ChatPrint(chat, "You're Locked out of That Node!", 12);
+    return;
+  }
+  chat.door.input.KeyString.clear();
+  std::vector<std::string> lines = ComposeLines(chat, PrivateHeader(chat.Node(), chat.Alias));
+  NewLines(chat.door, 1);
+  WriteMessageFile(chat, target, lines);
+}
+
+void LockNode(ChatSession& chat) {
+  NewLines(chat.door, 1);
+  ChatRule(chat, '-', kRuleWidth, 8);
+  const std::string target = AskNode(chat, "Enter Node # To Lock Out [ENTER Alone Aborts]: ");
+  if (!IsDigitsOnly(target)) return;
+  // The lockout is placed against the node typed, so the cleanup of that
+  // node removes a temporary file left by a crash.
+  const std::string path = chat.Path(LockoutName(std::to_string(chat.Node()), target));
+  if (int err = chat.door.io.fs->WriteReplace(path, "locked out\r\n", 0644, target); err != 0) {
+    ThrowErrno(err, kLocLockoutWrite, "cannot write " + path);
+  }
+  ChatPrint(chat, " Node # " + target + " Now Locked out", 12);
+  ChatRule(chat, '-', kRuleWidth, 8);
+}
+
+void UnlockNode(ChatSession& chat) {
+  NewLines(chat.door, 1);
+  ChatRule(chat, '-', kRuleWidth, 8);
+  const std::string target = AskNode(chat, "Enter Node # To UnLock [ENTER Alone Aborts]: ");
+  if (!IsDigitsOnly(target)) return;
+  int status = 0;
+  chat.door.files.KillFiles(chat.Path(LockoutName(std::to_string(chat.Node()), target)), status);
+  ChatPrint(chat, " Node # " + target + " Now UnLocked ", 12);
+  ChatRule(chat, '-', kRuleWidth, 8);
+}
+
+}  // namespace gabline

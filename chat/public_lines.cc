@@ -1,0 +1,161 @@
+#include "chat/public_lines.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+
+#include "chat/chance.h"
+#include "chat/chat_io.h"
+#include "chat/chat_text.h"
+#include "chat/node_files.h"
+#include "display/display.h"
+#include "door/door_exit.h"
+#include "sys/door_error.h"
+#include "sys/file_services.h"
+
+namespace gabline {
+namespace {
+
+// The text line that stands in for a draw of 0.
+constexpr long kLineForZero = 3;
+// Counts beyond this are garbage; they only make the draw miss.
+constexpr double kCountLimit = 1e9;
+
+// Who gets a line delivered to many nodes.
+enum class Recipients { kOthers, kEverybody };
+
+void Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
+  NodeDirectory dir(chat);
+  const int self = chat.Node();
+  for (int k = 1; k <= kScanNodes; ++k) {
+    if (who == Recipients::kOthers && k == self) continue;
+    if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
+    WriteMessageFile(chat, std::to_string(k), lines);
+  }
+}
+
+// Logs a companion line that could not be drawn; the visit goes on.
+void LogArtFailure(ChatSession& chat, int code, const std::string& what) {
+  AppendErrorLog(chat.door, code, kLocArtFile);
+  SysopLog(chat.door, "Companion line not sent: " + what);
+}
+
+}  // namespace
+
+std::string PublicHeader(int node, const std::string& alias) {
+  return "}[} ~Node~  @" + NumText(node) + "@}]} |" + alias + "| : ";
+}
+
+void SendPublic(ChatSession& chat) {
+  NewLines(chat.door, 1);
+  chat.door.input.KeyString.clear();
+  std::vector<std::string> lines = ComposeLines(chat, PublicHeader(chat.Node(), chat.Alias));
+  DeliverPublic(chat, lines);
+}
+
+std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& header) {
+  std::vector<std::string> lines{header};
+  for (int i = 0; i < kMessageLines; ++i) {
+    ChatPrint(chat, ">", 8, false);
+    ChatInput(chat, kMessageWidth);
+    if (chat.door.input.KeyString.empty()) break;
+    lines.push_back(chat.door.input.KeyString);
+  }
+  return lines;
+}
+
+void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines) {
+  Deliver(chat, lines, Recipients::kOthers);
+}
+
+void DeliverLine(ChatSession& chat, const std::string& line) {
+  Deliver(chat, {line}, Recipients::kEverybody);
+}
+
+std::string ArtFileName(int node) { return std::to_string(node) + ".ART"; }
+
+long ArtCount(const std::string& text) {
+  size_t i = 0;
+  auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
+  auto digit = [&](size_t k) { return std::isdigit(static_cast<unsigned char>(at(k))) != 0; };
+  while (at(i) == ' ' || at(i) == '\t') ++i;
+  size_t start = i;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  size_t digits = 0;
+  while (digit(i)) ++i, ++digits;
+  if (at(i) == '.') {
+    ++i;
+    while (digit(i)) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  std::string number = text.substr(start, i - start);
+  // An exponent counts only when digits follow it.
+  char e = at(i);
+  if (e == 'e' || e == 'E' || e == 'd' || e == 'D') {
+    size_t j = i + 1;
+    if (at(j) == '+' || at(j) == '-') ++j;
+    if (digit(j)) {
+      size_t end = j;
+      while (digit(end)) ++end;
+      number += 'e' + text.substr(i + 1, end - i - 1);
+    }
+  }
+  double value = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(value) || std::fabs(value) > kCountLimit) {
+    value = value < 0 ? -kCountLimit : kCountLimit;
+  }
+  return static_cast<long>(std::nearbyint(value));
+}
+
+bool ParseArtFile(const std::string& data, ArtFile& art) {
+  std::vector<std::string> lines = SplitLines(data);
+  if (lines.size() < 3) return false;
+  art.label = lines[0];
+  art.speaker = lines[1];
+  art.count = ArtCount(lines[2]);
+  art.texts.assign(lines.begin() + 3, lines.end());
+  return true;
+}
+
+long DrawArtLine(double x, long count) {
+  long p = static_cast<long>(std::floor(x * double(count)));
+  return p == 0 ? kLineForZero : p;
+}
+
+std::string CompanionLine(const ArtFile& art, const std::string& text, const std::string& alias) {
+  std::string filled;
+  const std::string name = RTrim(alias);
+  for (char c : RTrim(text)) {
+    if (c == '%') {
+      filled += name;
+    } else {
+      filled += c;
+    }
+  }
+  return "}[}@Node " + art.label + "@}]}- {" + art.speaker + "{:" + filled;
+}
+
+bool SendArtLine(ChatSession& chat) {
+  const std::string name = ArtFileName(chat.Node());
+  const std::string path = FindInDir(*chat.door.io.fs, chat.door.door_dir, name);
+  std::string data;
+  if (int err = chat.door.io.fs->ReadFile(path, data); err != 0) {
+    LogArtFailure(chat, DoorCodeFromErrno(err), name + " cannot be read");
+    return false;
+  }
+  ArtFile art;
+  if (!ParseArtFile(data, art)) {
+    LogArtFailure(chat, kErrInputPastEnd, name + " has fewer than three lines");
+    return false;
+  }
+  SeedFromClock(chat.door);
+  long p = DrawArtLine(Random01(chat.door), art.count);
+  if (p < 1 || p > long(art.texts.size())) {
+    LogArtFailure(chat, kErrInputPastEnd, name + " has no text line " + std::to_string(p));
+    return false;
+  }
+  DeliverLine(chat, CompanionLine(art, art.texts[p - 1], chat.Alias));
+  return true;
+}
+
+}  // namespace gabline

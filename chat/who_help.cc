@@ -1,0 +1,78 @@
+#include "chat/who_help.h"
+
+#include <cerrno>
+#include <string>
+
+#include "chat/chat_io.h"
+#include "chat/node_files.h"
+#include "display/clear_screen.h"
+#include "display/screen_files.h"
+#include "door/terminal_io.h"
+#include "sys/door_error.h"
+
+namespace gabline {
+namespace {
+
+constexpr int kLinesPerPage = 15;
+
+// The screen file for the caller's terminal.
+std::string ScreenFor(ChatSession& chat, const char* ansi, const char* plain) {
+  return chat.door.session.AnsiOn != 0 ? ansi : plain;
+}
+
+}  // namespace
+
+void ListPresent(ChatSession& chat) {
+  NodeDirectory dir(chat);
+  int counter = 1;
+  for (int k = 1; k <= kScanNodes; ++k) {
+    if (!dir.IsPresent(k)) continue;
+    std::string line;
+    int err = ReadFirstLine(chat, dir.PresencePath(k), line);
+    // A node that left since the look at the directory, or a file without
+    // a line, is passed over.
+    if (err == ENOENT || err == ENODATA) continue;
+    if (err != 0) ThrowErrno(err, kLocPresenceRead, "cannot read " + dir.PresencePath(k));
+    ChatPrint(chat, line, 7);
+    if (++counter > kLinesPerPage) {
+      PressEnter(chat.door);
+      ClearScreen(chat.door);
+      TitleBar(chat, kPresentTitle);
+      counter = 1;
+    }
+  }
+}
+
+void ShowBriefFile(ChatSession& chat) {
+  std::string name = ScreenFor(chat, "brief.ans", "brief.asc");
+  if (chat.door.session.AnsiOn != 0) {
+    ShowAnsiFile(chat.door, name, 0, 0);
+  } else {
+    ShowAsciiFile(chat.door, name, 0, 0);
+  }
+}
+
+void ShowWho(ChatSession& chat) {
+  ClearScreen(chat.door);
+  TitleBar(chat, kPresentTitle);
+  ListPresent(chat);
+  PressEnter(chat.door);
+  ClearScreen(chat.door);
+}
+
+void ShowBrief(ChatSession& chat) {
+  ClearScreen(chat.door);
+  ShowBriefFile(chat);
+  PressEnter(chat.door);
+  ClearScreen(chat.door);
+}
+
+void ShowHelp(ChatSession& chat) {
+  ClearScreen(chat.door);
+  std::string name = ScreenFor(chat, "pHELP.ans", "pHELP.asc");
+  ShowAsciiFile(chat.door, name, 0, 0);
+  PressEnter(chat.door);
+  ClearScreen(chat.door);
+}
+
+}  // namespace gabline
