@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,19 @@ class CallerChannel {
   // True when the line can be closed and opened again during a call (the
   // idle port refresh); standard I/O and inherited sockets cannot.
   virtual bool CanReopen() const { return false; }
+
+  // True while the caller's XOFF (or a peer that stopped reading) holds the
+  // door's output back; the bytes stay queued and go out after XON.
+  virtual bool OutputHeld() const { return false; }
+  // Queues the bytes and sends what flow control allows without waiting;
+  // the rest goes out on later calls of the channel.
+  virtual void ComQueueString(std::string_view text) { ComSendString(text); }
+  // While ComSendString waits on held output it calls `keep_waiting` about
+  // every 200 ms; false ends the wait with the bytes still queued. The
+  // function may throw (the door ending): the channel stays consistent.
+  virtual void SetHoldWait(std::function<bool()> keep_waiting) {}
+  // Forgets output still queued (the call is ending while output is held).
+  virtual void DropOutput() {}
 };
 
 // No line at all: local mode.
