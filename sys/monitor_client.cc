@@ -1,0 +1,190 @@
+#include "sys/monitor_client.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "sys/monitor_server.h"
+#include "sys/terminal_console.h"
+
+namespace gabline {
+namespace {
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Reads what waits on `fd` into `reader`; false once the node has closed.
+bool ReadSome(int fd, MonitorFrameReader& reader) {
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      reader.Feed(std::string_view(buf, size_t(n)));
+      if (size_t(n) < sizeof buf) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+// Waits up to `timeout_ms` for the next frame; false when the node closed
+// first or the time ran out.
+bool WaitFrame(int fd, MonitorFrameReader& reader, MonitorFrame& frame, int timeout_ms,
+               Clock& clock) {
+  const int64_t end = clock.MonotonicMs() + timeout_ms;
+  while (!reader.Next(frame)) {
+    const int64_t left = end - clock.MonotonicMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, int(left)) > 0 && !ReadSome(fd, reader)) return reader.Next(frame);
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConnectMonitor(const std::string& dir, int node) {
+  const std::string name = MonitorSocketName(node);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+  const bool ok = InDirectory(dir, [&] {
+    return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  });
+  if (!ok) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms) {
+  const int fd = ConnectMonitor(dir, node);
+  if (fd < 0) return std::nullopt;
+  SystemClock clock;
+  std::optional<MonitorStatus> status;
+  MonitorFrameReader reader;
+  MonitorFrame frame;
+  if (SendAll(fd, EncodeHello(MonitorMode::kQuery)) &&
+      WaitFrame(fd, reader, frame, timeout_ms, clock) &&
+      frame.type == uint8_t(MonitorFrameType::kStatus)) {
+    status = DecodeStatus(frame.payload);
+  }
+  close(fd);
+  return status;
+}
+
+bool ApplyScreenFrame(const MonitorFrame& frame, LocalScreen& screen) {
+  const std::string& p = frame.payload;
+  switch (MonitorFrameType(frame.type)) {
+    case MonitorFrameType::kCells: {
+      if (p.size() < 2) return true;
+      const int row = uint8_t(p[0]);
+      int col = uint8_t(p[1]);
+      if (row < 1 || row > kScreenRows || col < 1) return true;
+      for (size_t i = 2; i + 1 < p.size() && col <= kScreenCols; i += 2, ++col) {
+        screen.Put(row, col, uint8_t(p[i]), uint8_t(p[i + 1]));
+      }
+      return true;
+    }
+    case MonitorFrameType::kCursor:
+      if (p.size() < 3) return true;
+      screen.GotoXY(uint8_t(p[0]), uint8_t(p[1]));
+      screen.SetCursorVisible(p[2] != 0);
+      return true;
+    case MonitorFrameType::kBell:
+      screen.Write("\a");
+      return true;
+    default:
+      return false;
+  }
+}
+
+int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& out) {
+  const int fd = ConnectMonitor(dir, node);
+  if (fd < 0) {
+    out << "Node " << node << " is not running.\n";
+    return 1;
+  }
+  MonitorFrameReader reader;
+  MonitorFrame frame;
+  // The node answers a hello with its status; a node that refuses this
+  // account closes without a word.
+  if (!SendAll(fd, EncodeHello(MonitorMode::kAttach)) ||
+      !WaitFrame(fd, reader, frame, 3000, clock) ||
+      frame.type != uint8_t(MonitorFrameType::kStatus)) {
+    close(fd);
+    out << "Node " << node << " did not accept the monitor.\n";
+    return 1;
+  }
+  std::unique_ptr<TerminalConsole> terminal = TerminalConsole::Open(clock);
+  if (!terminal) {
+    close(fd);
+    out << "The monitor needs a terminal (standard input and output, and TERM).\n";
+    return 1;
+  }
+  LocalScreen screen;
+  // The status rows are drawn from the node's cells; the cursor may be
+  // placed anywhere on the 25 rows.
+  screen.SetWindow(1, kScreenRows);
+  bool node_ended = false;
+  bool detached = false;
+  while (!node_ended && !detached) {
+    while (reader.Next(frame)) {
+      if (ApplyScreenFrame(frame, screen)) continue;
+      if (frame.type == uint8_t(MonitorFrameType::kShellRequest)) {
+        terminal->RunShell();
+        if (!SendAll(fd, EncodeFrame(MonitorFrameType::kShellEnded))) node_ended = true;
+      }
+    }
+    while (!detached && !node_ended && terminal->KeyWaiting()) {
+      const std::string key = terminal->ReadKey();
+      if (key.size() == 1 && key[0] == kMonitorDetachKey) {
+        detached = true;
+      } else if (!SendAll(fd, EncodeKey(key))) {
+        node_ended = true;
+      }
+    }
+    if (terminal->InputEnded()) detached = true;
+    terminal->Present(screen, true);
+    if (node_ended || detached) break;
+
+    std::vector<pollfd> fds{{fd, POLLIN, 0}};
+    for (int t : terminal->WaitFds()) fds.push_back({t, POLLIN, 0});
+    poll(fds.data(), nfds_t(fds.size()), terminal->NextDeadlineMs());
+    terminal->Service();
+    if (fds[0].revents != 0 && !ReadSome(fd, reader)) {
+      // Show the last frames before saying the session ended.
+      while (reader.Next(frame)) ApplyScreenFrame(frame, screen);
+      terminal->Present(screen, true);
+      node_ended = true;
+    }
+  }
+  close(fd);
+  terminal->Shutdown();
+  out << (detached ? "Detached from node " : "The session on node ") << node
+      << (detached ? ".\n" : " has ended.\n");
+  return 0;
+}
+
+}  // namespace gabline
