@@ -34,7 +34,6 @@ struct IdlePace {
   int64_t last_search_ms = 0;     // when the door directory was last searched
   int64_t last_heartbeat_ms = 0;  // when the once-a-second checks last ran
   int64_t last_draw_ms = 0;       // idle time already turned into draws
-  int status_slot = -1;           // the 30-second slot the status line was drawn in
 };
 
 struct ChatSession {

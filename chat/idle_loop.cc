@@ -5,7 +5,6 @@
 #include "chat/chance.h"
 #include "chat/incoming.h"
 #include "chat/public_lines.h"
-#include "display/status_line.h"
 #include "door/terminal_io.h"
 #include "door/time_limits.h"
 #include "door/wait.h"
@@ -18,7 +17,6 @@ constexpr int64_t kHeartbeatMs = 1000;
 constexpr int64_t kSafetySearchMs = 5000;
 // Where it is not, every pass searches; passes come this often.
 constexpr int64_t kUntrustedPassMs = 500;
-constexpr int kStatusSlotSeconds = 30;
 constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
 
 bool WatchTrusted(Door& door) { return door.io.watch != nullptr && door.io.watch->Trusted(); }
@@ -53,18 +51,6 @@ long DrawsDue(IdlePace& pace, int64_t now_ms) {
   return long(draws);
 }
 
-void IdleChecks(ChatSession& chat) {
-  Door& door = chat.door;
-  UpdateTimeCounters(door);
-  // A slot rather than the exact second: the loop may sleep past it.
-  int slot = Seconds(door) / kStatusSlotSeconds;
-  if (slot != chat.idle.status_slot) {
-    chat.idle.status_slot = slot;
-    StatusLine(door);
-  }
-  CheckTimeLimits(door, door.input.LastKeyTime);
-}
-
 bool IdleUntilKey(ChatSession& chat) {
   Door& door = chat.door;
   Clock& clock = *door.io.clock;
@@ -73,7 +59,6 @@ bool IdleUntilKey(ChatSession& chat) {
   // Time spent inside a command is not idle time for the draw.
   pace.last_draw_ms = now;
   pace.last_heartbeat_ms = now - kHeartbeatMs;
-  if (pace.status_slot < 0) pace.status_slot = Seconds(door) / kStatusSlotSeconds;
   // Messages that came in during a command are shown on the first pass.
   bool search = true;
   for (;;) {
@@ -85,7 +70,9 @@ bool IdleUntilKey(ChatSession& chat) {
     now = clock.MonotonicMs();
     if (now - pace.last_heartbeat_ms >= kHeartbeatMs) {
       pace.last_heartbeat_ms = now;
-      IdleChecks(chat);
+      // The editor's once-a-second checks: without them a caller idling
+      // here would keep the node past the end of their time.
+      IdleHeartbeat(door);
     }
     const bool trusted = WatchTrusted(door);
     if (search || !trusted || now - pace.last_search_ms >= kSafetySearchMs) {
@@ -100,7 +87,7 @@ bool IdleUntilKey(ChatSession& chat) {
     } else {
       timeout = std::min(timeout, kUntrustedPassMs);
     }
-    WakeReasons woke = WaitForEvents(door, int(std::max<int64_t>(timeout, 1)));
+    WakeReasons woke = ReleaseTimeSlice(door, int(std::max<int64_t>(timeout, 1)));
     search = woke.dir_changed;
   }
 }

@@ -29,9 +29,4 @@ bool IdleUntilKey(ChatSession& chat);
 // since the last draw; the rest carries over); at most one hour's worth.
 long DrawsDue(IdlePace& pace, int64_t now_ms);
 
-// What the line editor does once a second, done at the prompt too: the
-// time counters, the status line once in each 30-second slot, and the time
-// and inactivity limits.
-void IdleChecks(ChatSession& chat);
-
 }  // namespace gabline

@@ -1,0 +1,79 @@
+#include "chat/incoming.h"
+
+#include <gtest/gtest.h>
+
+#include "chat/chat_fixture_test.h"
+#include "chat/node_files.h"
+
+namespace gabline {
+namespace {
+
+class IncomingTest : public ::testing::Test, public ChatFixture {
+ protected:
+  IncomingTest() {
+    MakePlain();
+    t.door.session.NodeNumber = 4;
+    sender_door.MakeRemoteAnsiCaller();
+    sender_door.door.session.NodeNumber = 3;
+    sender_door.door.door_dir = t.dir.path();
+  }
+  // Node 3 writes one message to node 4 at the sender's clock.
+  void Send(const std::string& text) { ASSERT_TRUE(WriteMessageFile(sender, "4", {text})); }
+
+  testing::TestDoor sender_door;
+  ChatSession sender{sender_door.door};
+};
+
+TEST_F(IncomingTest, NothingWaitingShowsNothing) {
+  EXPECT_FALSE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "");
+}
+
+TEST_F(IncomingTest, TenWaitingFilesAreShownInOrderEachAfterALineFeedAndAllGone) {
+  std::string expected;
+  for (int i = 0; i < 10; ++i) {
+    // Some in the same second, some a second apart.
+    if (i % 3 == 0) sender_door.clock.Advance(1000);
+    Send("message " + std::to_string(i));
+    expected += "\r\nmessage " + std::to_string(i) + "\r\n";
+  }
+  ASSERT_EQ(Matching("PU", ".4").size(), 10u);
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), expected);
+  EXPECT_TRUE(Matching("PU", ".4").empty());
+}
+
+TEST_F(IncomingTest, EveryLineOfAFileIsShownAndLfAloneIsALineEnd) {
+  Put("PU101010.4", "}[} ~Node~  @ 3@}]} |Sue| : \r\nhello\nthere");
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n[ Node   3] Sue : \r\nhello\r\nthere\r\n");
+}
+
+TEST_F(IncomingTest, OrderHoldsAcrossMidnightAndAfterTheReaderTookAClashedName) {
+  sender_door.clock.Set(LocalTime{2026, 3, 3, 23, 59, 59, 2});
+  Send("before midnight");
+  sender_door.clock.Set(LocalTime{2026, 3, 4, 0, 0, 0, 3});
+  Send("at midnight");
+  // The reader takes both; the sender writes again in the same second, so
+  // the freed name is taken again.
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\nbefore midnight\r\n\r\nat midnight\r\n");
+  Send("same second");
+  Send("same second, clash");
+  sender_door.clock.Advance(1000);
+  Send("a second later");
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(),
+            "\r\nsame second\r\n\r\nsame second, clash\r\n\r\na second later\r\n");
+}
+
+TEST_F(IncomingTest, NamesAcrossMidnightAreShownByAgeNotByName) {
+  sender_door.clock.Set(LocalTime{2026, 3, 3, 23, 59, 59, 2});
+  Send("first");
+  sender_door.clock.Set(LocalTime{2026, 3, 4, 0, 0, 0, 3});
+  Send("second");
+  EXPECT_THAT(FindAll(chat, "PU*.4"), ::testing::ElementsAre("PU235959.4", "PU000000.4"));
+}
+
+}  // namespace
+}  // namespace gabline
