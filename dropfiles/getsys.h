@@ -1,5 +1,20 @@
 // The drop-file readers: each fills the session record from the BBS's drop
-// file at DropFilePath.
+// file at DropFilePath. The file is found through DropFileOpenPath (the
+// path as the sysop wrote it) and the resolver, so a lower-case "door.sys"
+// is found; the files beside it (PCBOARD.SYS beside USERS.SYS, DOOR.SYS
+// beside USERINFO.DAT, PCBOARD.DAT) are found without regard to case in the
+// same directory. Every file is read through door.io.fs.
+//
+// Failures: a drop file that cannot be opened shows "Error reading System
+// File!!" and ends in error 53 with the reader's location code; a drop file
+// that is not text (13), has a line longer than 1024 characters or is too
+// large (6), a GTUSER.BBS line with too few words (5), a short USERS.SYS
+// (62) or a user record number past the end of the PCBoard user file (63)
+// throw DoorError with the location numbers of dropfiles/drop_locations.h,
+// after a clear line in the sysop log. A failed read leaves DropFileType 0,
+// so nothing is written back. A number too large for its field takes the
+// nearest value the field holds; the line is written back as read while
+// that value is unchanged.
 #pragma once
 
 #include <string>
@@ -8,29 +23,41 @@
 
 namespace gabline {
 
-// Opens the drop file for reading or reports "Error reading System File!!"
-// and error 53 with `location` (ends the door).
+// Returns when the file at `path` can be opened for reading. Otherwise
+// shows "Error reading System File!!" in light red at row 19, column 20 of
+// the local screen (with a beep and the sysop log), waits 4 seconds and
+// throws DoorError(53, location).
 void OpenDropFile(Door& door, const std::string& path, int location);
 
-// The kind of drop file an upper-cased path names, by the choice table of
-// the start-up (PCBOARD.SYS, USERS.SYS, DOOR.SYS, CALLINFO.BBS, DORINFO in
-// the last 12 characters, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS,
-// DOOR32.SYS); kNoDropFile for an unknown name.
+// The kind of drop file a path names (compared in upper case), by the
+// choice table of the start-up: PCBOARD.SYS, USERS.SYS, DOOR.SYS,
+// CALLINFO.BBS, DORINFO within the last 12 characters, SFDOORS.DAT,
+// USERINFO.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS; kNoDropFile for an
+// unknown name (the start-up's "Configuration error!").
 DropFileKind DropFileKindFor(const std::string& upper_path);
 // Runs the reader that DropFilePath names (for USERINFO.DAT the DOOR.SYS
-// beside it first). Opens the file through its DropFileOpenPath.
+// beside it first); does nothing for an unknown name. For GTUSER.BBS the
+// start-up sets ComPortText, ComPort and NodeNumber from its configuration
+// lines 5 and 6 before: the reader leaves them alone.
 void ReadDropFile(Door& door);
 
 void ReadPcboardSys(Door& door);
 void ReadUsersSys(Door& door);
+// PCBOARD.DAT (PCBDAT, else beside the drop file): UsersFilePath (line 29)
+// and the sysop flag of line 78.
 void ReadPcboardDat(Door& door);
 void ReadDoorSys(Door& door);
+// ReadDoorSys on the DOOR.SYS in the directory of the USERINFO.DAT.
+void ReadDoorSysBeside(Door& door);
 void ReadUserinfo(Door& door);
 void ReadDorinfo(Door& door);
 void ReadGtuser(Door& door);
 void ReadSfdoors(Door& door);
 void ReadTribbs(Door& door);
 void ReadCallinfo(Door& door);
+// DOOR32.SYS: comm type, handle, baud, BBS id, user record, real name,
+// alias, security level, minutes left (seconds when above 1440), emulation
+// (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MAX), node. Nothing is written back.
 void ReadDoor32Sys(Door& door);
 
 }  // namespace gabline

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace gabline {
 
@@ -157,6 +159,27 @@ struct SessionRecord {
   int32_t SpareNumber12 = 0;
   int16_t SpareNumber13 = 0;
   int16_t SpareNumber14 = 0;
+
+  // What the write-back needs to give the BBS its files as they came.
+  // The lines of the text drop file as read (without their ends), the end
+  // each had ("\r\n", "\n", "\r", or "" for a last line without one), and
+  // for each whether its number did not fit its field (the field then holds
+  // the nearest value it can, and the line's text is written back as read
+  // while the value is unchanged).
+  std::vector<std::string> DropLines;
+  std::vector<std::string> DropLineEnds;
+  std::vector<uint8_t> DropLineClamped;
+  // Where the files were found (the resolver's answer): written back under
+  // these names.
+  std::string DropFileFoundPath;
+  std::string PcboardSysFoundPath;  // PCBOARD.SYS (beside USERS.SYS)
+  std::string UsersFileFoundPath;   // the PCBoard user file
+  // Bytes after the record of PCBOARD.SYS and USERS.SYS, put back as read.
+  std::string PcboardSysTail;
+  std::string UsersSysTail;
+  // The record as the reader left it (with TimeLeftNow = TimeLeft): a field
+  // or line the call did not change is written back exactly as it came.
+  std::shared_ptr<const SessionRecord> AsRead;
 };
 
 // Toggles a -1/0 flag: -1 becomes 0, anything else -1.

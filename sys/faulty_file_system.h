@@ -59,6 +59,7 @@ class FaultyFileSystem : public FileSystem {
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
   int Rename(const std::string& from, const std::string& to) override;
+  bool ReplaceKeepsFile(const std::string& path) override { return inner_.ReplaceKeepsFile(path); }
 
  private:
   struct Plan {

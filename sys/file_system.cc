@@ -329,6 +329,19 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
 }
 
+bool PosixFileSystem::ReplaceKeepsFile(const std::string& path) {
+  std::string dir = DirectoryOf(path);
+  struct stat dir_st;
+  if (::stat(dir.c_str(), &dir_st) != 0 || ::access(dir.c_str(), W_OK | X_OK) != 0) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // A renamed-in file belongs to us, with the directory's group where the
+  // directory hands its group down, else with ours.
+  gid_t new_gid = (dir_st.st_mode & S_ISGID) != 0 ? dir_st.st_gid : ::getegid();
+  return st.st_uid == ::geteuid() && st.st_gid == new_gid;
+}
+
 FileSystem& DefaultFileSystem() {
   static PosixFileSystem fs;
   return fs;

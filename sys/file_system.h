@@ -83,6 +83,15 @@ class FileSystem {
   virtual int WriteInPlace(const std::string& path, std::string_view data) = 0;
   // Renames, replacing the target.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // True when replacing `path` by a rename keeps the file as it was: it is
+  // missing from a directory this process can write, or it is a regular
+  // file with one name (not a symbolic link), owned by this process's user
+  // and the group a new file there gets, in a directory this process can
+  // write. When false a file is rewritten in place (WriteInPlace).
+  virtual bool ReplaceKeepsFile(const std::string& path) {
+    (void)path;
+    return true;
+  }
 };
 
 // The machine's files through POSIX calls.
@@ -103,6 +112,7 @@ class PosixFileSystem : public FileSystem {
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
   int Rename(const std::string& from, const std::string& to) override;
+  bool ReplaceKeepsFile(const std::string& path) override;
 };
 
 // The process's real file system.
