@@ -1,0 +1,186 @@
+#include "door/wait.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "sys/door_error.h"
+#include "tests/support/test_door.h"
+
+namespace gabline {
+namespace {
+
+using testing::TestDoor;
+
+bool DoorEnds(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorEnded&) {
+    return true;
+  }
+  return false;
+}
+
+// Two ends of a pipe, closed when the test is done.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fd), 0); }
+  ~Pipe() {
+    if (fd[0] >= 0) close(fd[0]);
+    if (fd[1] >= 0) close(fd[1]);
+  }
+  int fd[2] = {-1, -1};
+};
+
+// A console whose "connection" is a pipe: Service takes its bytes.
+class PipeConsole : public FakeConsole {
+ public:
+  explicit PipeConsole(int fd) : fd_(fd) {}
+  std::vector<int> WaitFds() const override { return {fd_}; }
+  void Service() override {
+    char buf[16];
+    while (read(fd_, buf, sizeof buf) == sizeof buf) {
+    }
+    ++service_count;
+  }
+  int service_count = 0;
+
+ private:
+  int fd_;
+};
+
+// A caller line whose descriptor is a pipe the test writes or closes.
+class PipeChannel : public FakeChannel {
+ public:
+  explicit PipeChannel(int fd) : fd_(fd) {}
+  int InputFd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class WaitTest : public ::testing::Test {
+ protected:
+  WaitTest() {
+    t.MakeRemoteAnsiCaller();
+    t.door.session.DropFileType = kDoor32Sys;
+    t.door.session.TimeLeftNow = 60;
+  }
+  TestDoor t;
+};
+
+TEST_F(WaitTest, WithNothingToPollTheClockSleepsTheTimeout) {
+  const int64_t before = t.clock.MonotonicMs();
+  WakeReasons wake = WaitForEvents(t.door, 700);
+  EXPECT_TRUE(wake.timeout);
+  EXPECT_EQ(t.clock.MonotonicMs() - before, 700);
+  EXPECT_GE(t.console.present_count, 1);
+}
+
+TEST_F(WaitTest, PresentsTheScreenWithTheDisplaySwitch) {
+  t.door.session.LocalScreenOn = 0;
+  WaitForEvents(t.door, 10);
+  EXPECT_FALSE(t.console.last_show);
+  t.door.session.LocalScreenOn = -1;
+  WaitForEvents(t.door, 10);
+  EXPECT_TRUE(t.console.last_show);
+}
+
+TEST_F(WaitTest, AWaitingKeyOnEitherEndReturnsAtOnce) {
+  t.channel.Type("x");
+  const int64_t before = t.clock.MonotonicMs();
+  EXPECT_TRUE(WaitForEvents(t.door, 1000).caller_input);
+  t.channel.input.clear();
+  t.console.Press('y');
+  EXPECT_TRUE(WaitForEvents(t.door, 1000).local_input);
+  EXPECT_EQ(t.clock.MonotonicMs(), before);
+}
+
+TEST_F(WaitTest, UntrustedWatchAlwaysReportsAChange) {
+  // NoDirWatch: no notification, so every pass must search.
+  EXPECT_TRUE(WaitForEvents(t.door, 10).dir_changed);
+  EXPECT_TRUE(ReleaseTimeSlice(t.door, 10).dir_changed);
+}
+
+TEST_F(WaitTest, ConsoleDescriptorIsServedWhenReady) {
+  Pipe p;
+  PipeConsole console(p.fd[0]);
+  t.door.io.console = &console;
+  ASSERT_EQ(write(p.fd[1], "k", 1), 1);
+  WaitForEvents(t.door, 5000);
+  EXPECT_EQ(console.service_count, 1);
+}
+
+TEST_F(WaitTest, CallerDescriptorWakesTheWait) {
+  Pipe p;
+  PipeChannel line(p.fd[0]);
+  t.door.io.channel = &line;
+  ASSERT_EQ(write(p.fd[1], "k", 1), 1);
+  EXPECT_TRUE(WaitForEvents(t.door, 5000).caller_input);
+}
+
+TEST_F(WaitTest, HangUpSignalWakesABlockedWait) {
+  Pipe p;
+  PipeChannel line(p.fd[0]);
+  t.door.io.channel = &line;
+  InstallHangupSignals(t.door);
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGHUP);
+  });
+  WakeReasons wake = WaitForEvents(t.door, 60 * 1000);
+  signaller.join();
+  EXPECT_TRUE(wake.hangup);
+  EXPECT_TRUE(t.door.hangup_requested);
+}
+
+TEST_F(WaitTest, SigtermCountsAsAHangUpAndSigpipeIsIgnored) {
+  InstallHangupSignals(t.door);
+  raise(SIGPIPE);  // would end the test binary if not ignored
+  EXPECT_FALSE(TakeHangupSignal(t.door));
+  raise(SIGTERM);
+  EXPECT_TRUE(TakeHangupSignal(t.door));
+}
+
+TEST_F(WaitTest, DelaySecondsWaitsOnTheClockAndLeavesKeysUnread) {
+  t.channel.Type("abc");
+  const int64_t before = t.clock.MonotonicMs();
+  DelaySeconds(t.door, 3);
+  EXPECT_EQ(t.clock.MonotonicMs() - before, 3000);
+  EXPECT_EQ(t.channel.input.size(), 3u);
+}
+
+TEST_F(WaitTest, DelaySecondsEndsTheDoorOnAHangUp) {
+  t.door.hangup_requested = true;
+  EXPECT_TRUE(DoorEnds([&] { DelaySeconds(t.door, 5); }));
+}
+
+TEST_F(WaitTest, DelaySecondsInsideTheExitOnlyReturnsEarly) {
+  t.door.ending = true;
+  t.channel.carrier_lost = true;
+  const int64_t before = t.clock.MonotonicMs();
+  EXPECT_FALSE(DoorEnds([&] { DelaySeconds(t.door, 5); }));
+  EXPECT_EQ(t.clock.MonotonicMs(), before);
+}
+
+TEST_F(WaitTest, DelaySecondsSeesTheCallerHangUpOnItsDescriptor) {
+  Pipe p;
+  PipeChannel line(p.fd[0]);
+  t.door.io.channel = &line;
+  close(p.fd[1]);  // the caller's side closed
+  p.fd[1] = -1;
+  EXPECT_TRUE(DoorEnds([&] { DelaySeconds(t.door, 60); }));
+}
+
+TEST_F(WaitTest, LocalSessionEndsWhenTheKeyboardInputEnds) {
+  t.door.session.LocalMode = 1;
+  t.console.input_ended = true;
+  EXPECT_TRUE(WaitForEvents(t.door, 1000).hangup);
+  EXPECT_TRUE(DoorEnds([&] { DelaySeconds(t.door, 2); }));
+}
+
+}  // namespace
+}  // namespace gabline
