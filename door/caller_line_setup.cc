@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "sys/channel_factory.h"
 #include "sys/stdin_keys_console.h"
 #include "sys/terminal_console.h"
 
@@ -18,6 +19,21 @@ void InstallLocalConsole(Door& door) {
   door.io.console = door.owned_console.get();
 }
 
+ChannelKind KindOf(CallerLineKind kind) {
+  switch (kind) {
+    case CallerLineKind::kStdio:
+      return ChannelKind::kStdio;
+    case CallerLineKind::kSerialPort:
+      return ChannelKind::kSerialPort;
+    case CallerLineKind::kSerialFd:
+      return ChannelKind::kSerialFd;
+    case CallerLineKind::kSocket:
+      return ChannelKind::kSocket;
+    default:
+      return ChannelKind::kNone;
+  }
+}
+
 }  // namespace
 
 void InstallCallerLine(Door& door, const CallerLineChoice& choice) {
@@ -29,8 +45,14 @@ void InstallCallerLine(Door& door, const CallerLineChoice& choice) {
     return;
   }
   // Every other session is headless: the caller's terminal is never the
-  // sysop's console. The back ends come from the channel factory; until it
-  // is in place the channel the program's entry gave stays.
+  // sysop's console.
+  ChannelChoice made;
+  made.kind = KindOf(choice.kind);
+  made.fd = choice.fd;
+  made.telnet = choice.telnet;
+  made.utf8 = choice.utf8;
+  door.owned_channel = MakeChannel(made);
+  door.io.channel = door.owned_channel.get();
 }
 
 }  // namespace gabline

@@ -21,6 +21,8 @@ const char kDorinfo[] =
     "TEST BBS\r\nJOE\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nBOB\r\nSMITH\r\n"
     "SPRINGFIELD\r\n1\r\n100\r\n60\r\n-1\r\n";
 
+const char kGtuser[] = "5 JOHN REESE 1 19200,9600 ANSI 03-03-26 60 45 x 14:20\r\n";
+
 class DoorStartTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& rel) { return t.dir.path() + "/" + rel; }
@@ -120,7 +122,7 @@ TEST_F(DoorStartTest, DropFileNames) {
 // The configuration file is found whatever the case the BBS wrote its
 // name in; its lines may end in LF alone and carry outer blanks.
 TEST_F(DoorStartTest, ConfigurationFileFieldsAndLfLineEnds) {
-  t.dir.Write("Bbs/Node3/gtuser.bbs", "Bob Smith 100 60 1 N\n");
+  t.dir.Write("Bbs/Node3/gtuser.bbs", kGtuser);
   t.dir.Write("Gab.Cfg", "  " + Path("Bbs/Node3/GTUSER.BBS") + "  \nMy BBS \n Joe\nSysop \n");
   ASSERT_FALSE(Start({Path("GAB.CFG") + " /FD"}));
   EXPECT_EQ(t.door.settings.ConfigBbsName, "My BBS");
@@ -129,7 +131,7 @@ TEST_F(DoorStartTest, ConfigurationFileFieldsAndLfLineEnds) {
 }
 
 TEST_F(DoorStartTest, GtuserWithFourLinesGivesPortAndNodeOne) {
-  t.dir.Write("GTUSER.BBS", "Bob Smith 100 60 1 N\r\n");
+  t.dir.Write("GTUSER.BBS", kGtuser);
   WriteConfig(Path("GTUSER.BBS"));
   ASSERT_FALSE(Start({Path("gab.cfg") + " /FD"}));
   EXPECT_EQ(t.door.session.ComPort, 1);
@@ -137,7 +139,7 @@ TEST_F(DoorStartTest, GtuserWithFourLinesGivesPortAndNodeOne) {
 }
 
 TEST_F(DoorStartTest, GtuserTakesPortAndNodeFromLinesFiveAndSix) {
-  t.dir.Write("GTUSER.BBS", "Bob Smith 100 60 1 N\r\n");
+  t.dir.Write("GTUSER.BBS", kGtuser);
   WriteConfig(Path("GTUSER.BBS"), "2\r\n7\r\n");
   ASSERT_FALSE(Start({Path("gab.cfg") + " /FD"}));
   EXPECT_EQ(t.door.session.ComPort, 2);
