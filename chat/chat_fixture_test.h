@@ -18,6 +18,12 @@ namespace gabline {
 struct ChatFixture {
   ChatFixture() {
     t.MakeRemoteAnsiCaller();
+    SessionRecord& s = t.door.session;
+    s.DoorStartMinute = int16_t(t.clock.Now().MinuteOfDay());
+    s.LogonMinute = s.DoorStartMinute;
+    s.TimeLeftNow = s.TimeLeft;
+    s.DropFileType = kDoor32Sys;  // nothing to write back when the door ends
+    t.door.input.LastKeyTime = t.clock.Now().SecondsSinceMidnight();
     t.door.rng.seed(1);
     t.door.rng_seeded_by_test = true;
     chat.Alias = "Bob";
