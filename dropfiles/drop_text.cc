@@ -100,7 +100,8 @@ int64_t NumberOf(std::string_view text, int64_t lo, int64_t hi, bool* clamped) {
   constexpr int64_t kHuge = int64_t(1) << 60;
   int64_t whole = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    whole = std::min(kHuge, whole * 10 + (text[i] - '0'));
+    // Checked before multiplying: at kHuge a further digit would overflow.
+    whole = whole >= kHuge / 10 ? kHuge : std::min(kHuge, whole * 10 + (text[i] - '0'));
     ++i;
   }
   int round = -2;  // -1 below a half, 0 a half, 1 above; -2 no fraction
