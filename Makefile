@@ -25,11 +25,14 @@ test: test-deps $(BUILD)/CMakeCache.txt
 	@$(MAKE) --no-print-directory sanitize
 
 # The unit tests once more under AddressSanitizer and UBSan, in a build of
-# their own, so memory faults show up in every test run.
+# their own, so memory faults show up in every test run; undefined behaviour
+# fails the test that shows it instead of only printing a line.
 sanitize: test-deps
 	cmake -S . -B build-asan -DGABLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
 
 demo: build
 	scripts/demo.sh

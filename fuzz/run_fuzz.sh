@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${FUZZ_BUILD:-build-fuzz}
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 
@@ -39,7 +39,7 @@ for t in "${targets[@]}"; do
   [ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
   if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
        -rss_limit_mb=2048 "${parallel[@]}" -print_final_stats=1 \
-       -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$t" \
+       -artifact_prefix="$crashes/" "$work" "$root/fuzz/corpus/$t" \
        > "$build/fuzz_$t.log" 2>&1; then
     echo "!! $t found a fault: see $build/fuzz_$t.log and $crashes/"
     tail -40 "$build/fuzz_$t.log"
