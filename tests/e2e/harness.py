@@ -228,7 +228,8 @@ class Caller:
         """Goes from the start to the command prompt with `alias`."""
         self.wait_for("Press")  # the brief screen's Enter prompt
         self.press_enter()
-        self.wait_for("Press")  # the banner box
+        self.wait_for("=" * 76)  # the banner and its box
+        self.wait_for("Press")
         self.press_enter()
         self.wait_for("Enter Alias to Use Here")
         self.line(alias)
@@ -236,6 +237,10 @@ class Caller:
         self.wait_for("Press")
         self.press_enter()
         self.wait_for("Command")
+
+    def command(self, key):
+        """Presses a command key at the prompt."""
+        self.send(key)
 
     def exit_status(self, timeout=HANG_LIMIT):
         """Waits for the process to end; returns its exit code."""
