@@ -15,6 +15,8 @@ import re
 import select
 import shutil
 import signal
+import socket
+import subprocess
 import tempfile
 import termios
 import time
@@ -101,7 +103,7 @@ class Caller:
     """One caller: a gabline process on a pseudo terminal and its screen."""
 
     def __init__(self, door_dir, args, answer_dsr=True, env=None,
-                 cooked=True, rows=25, cols=80, enter=b"\r"):
+                 cooked=True, rows=25, cols=80, enter=b"\r", program=None):
         self.answer_dsr = answer_dsr
         self.enter = enter
         self.raw = bytearray()
@@ -113,7 +115,9 @@ class Caller:
         full_env.setdefault("TERM", "xterm")
         if env:
             full_env.update(env)
-        self.proc = pexpect.spawn(BIN, list(args), cwd=door_dir, env=full_env,
+        # `program` runs something else on the caller's terminal: a wrapper
+        # script that starts the door, or a telnet client.
+        self.proc = pexpect.spawn(program or BIN, list(args), cwd=door_dir, env=full_env,
                                   dimensions=(rows, cols), echo=cooked)
         if cooked:
             # The way a BBS hands a door its terminal: cooked, echo on.
@@ -264,6 +268,117 @@ class Caller:
         if self.proc.isalive():
             self.proc.kill(signal.SIGKILL)
         self.proc.close(force=True)
+
+
+class _ChildProcess:
+    """A subprocess.Popen seen through the few pexpect calls Caller makes."""
+
+    def __init__(self, popen):
+        self.popen = popen
+        self.pid = popen.pid
+        self.exitstatus = None
+
+    def isalive(self):
+        return self.popen.poll() is None
+
+    def close(self, force=False):
+        self.popen.wait(timeout=HANG_LIMIT)
+        self.exitstatus = self.popen.returncode
+
+    def kill(self, sig):
+        if self.isalive():
+            self.popen.send_signal(sig)
+
+
+class SocketCaller(Caller):
+    """A caller on a socket the BBS passed to the door as an inherited
+    descriptor (DOOR32.SYS comm type 2). `door_sock` is the door's end: its
+    descriptor number is what the drop file names; the parent's copy is
+    closed once the door runs, so closing `sock` is the caller hanging up.
+    Standard input and output are /dev/null, as under a socket BBS."""
+
+    def __init__(self, door_dir, args, sock, door_sock, answer_dsr=True,
+                 env=None, rows=25, cols=80, enter=b"\r"):
+        self.answer_dsr = answer_dsr
+        self.enter = enter
+        self.raw = bytearray()
+        self.wire = bytearray()  # the bytes exactly as they came off the socket
+        self.screen = pyte.Screen(cols, rows)
+        self.stream = pyte.Stream(self.screen)
+        self._decoder = codecs.getincrementaldecoder("cp437")()
+        self._dsr_tail = b""
+        self.sock = sock
+        full_env = dict(os.environ)
+        full_env.setdefault("TERM", "xterm")
+        if env:
+            full_env.update(env)
+        self.stderr = tempfile.TemporaryFile()
+        popen = subprocess.Popen(
+            [BIN, *args], cwd=door_dir, env=full_env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=self.stderr, pass_fds=(door_sock.fileno(),))
+        door_sock.close()
+        self.proc = _ChildProcess(popen)
+
+    def pump(self, timeout=0.05):
+        got = False
+        deadline = time.monotonic() + timeout
+        while self.sock is not None:
+            left = max(0.0, deadline - time.monotonic())
+            try:
+                r, _, _ = select.select([self.sock], [], [], left)
+            except (OSError, ValueError):
+                return got
+            if not r:
+                return got
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                return got
+            if not data:
+                return got
+            got = True
+            self.wire.extend(data)
+            self._take(data)
+            deadline = time.monotonic()
+        return got
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        try:
+            self.sock.sendall(data)
+        except (OSError, AttributeError):
+            pass
+
+    def hangup(self):
+        """Drops the line: closes the caller's end of the socket."""
+        if self.sock is not None:
+            self.sock.close()
+            self.sock = None
+
+    def kill(self):
+        self.proc.kill(signal.SIGKILL)
+        try:
+            self.proc.close()
+        except subprocess.TimeoutExpired:
+            pass
+        self.hangup()
+
+
+def door32_sys(comm_type, handle, bbs_id="Test BBS 1.0", real_name="Bob Smith",
+               alias="Bob", security=100, time_left=60, emulation=1, node=1,
+               line_end="\r\n", final_end=True):
+    """An eleven-line DOOR32.SYS as a BBS writes it."""
+    lines = [str(comm_type), str(handle), "38400", bbs_id, "1", real_name,
+             alias, str(security), str(time_left), str(emulation), str(node)]
+    return line_end.join(lines) + (line_end if final_end else "")
+
+
+def socket_pair():
+    """A connected pair: (the caller's end, the door's end)."""
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+    return ours, theirs
 
 
 def fd_caller(door_dir, cfg, *extra, **kw):
