@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "door/wait.h"
 #include "sys/channel_factory.h"
 #include "sys/stdin_keys_console.h"
 #include "sys/terminal_console.h"
@@ -53,6 +54,10 @@ void InstallCallerLine(Door& door, const CallerLineChoice& choice) {
   made.utf8 = choice.utf8;
   door.owned_channel = MakeChannel(made);
   door.io.channel = door.owned_channel.get();
+  // Output held by the caller's XOFF waits for XON, but not past a hang-up:
+  // without this a SIGHUP while output is held left every later line
+  // waiting out the channel's own limit, and the door never ended.
+  door.io.channel->SetHoldWait([&door] { return !TakeHangupSignal(door); });
 }
 
 }  // namespace gabline
