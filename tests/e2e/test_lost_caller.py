@@ -1,0 +1,139 @@
+"""A caller lost at every kind of wait of the door, both by the line closing
+(the caller's side of the terminal goes away) and by SIGHUP alone with the
+terminal left open: the door ends with exit code 0, writes the drop file
+back and leaves the terminal as it found it."""
+
+import os
+import signal
+import termios
+import time
+import unittest
+
+from harness import DoorDir, fd_caller, HANG_LIMIT
+
+
+def to_alias_prompt(c):
+    c.wait_for("Press")
+    c.press_enter()
+    c.wait_for("=" * 76)
+    c.wait_for("Press")
+    c.press_enter()
+    c.wait_for("Enter Alias to Use Here")
+
+
+def to_command_prompt(c):
+    to_alias_prompt(c)
+    c.line("Lost")
+    while True:
+        c.settle(0.3)
+        if "Command" in c.text():
+            return
+        c.wait_for("Press")
+        c.press_enter()
+
+
+def at_brief_screen(c):
+    c.wait_for("Press")
+
+
+def at_graphics_detection(c):
+    # The caller's terminal never answers the cursor query.
+    deadline = time.monotonic() + HANG_LIMIT
+    while b"\x1b[6n" not in c.raw and time.monotonic() < deadline:
+        c.pump(0.1)
+
+
+def at_message_line(c):
+    to_command_prompt(c)
+    c.command("E")
+    c.wait_for(">")
+    c.type("half a line")
+
+
+def at_node_entry(c):
+    to_command_prompt(c)
+    c.command("P")
+    c.wait_for("Send Message To")
+
+
+def at_held_output(c):
+    to_command_prompt(c)
+    c.send(b"\x13")  # XOFF, never followed by XON
+    c.command("W")
+    c.settle(0.5)
+
+
+# (name, how to reach the wait, whether the terminal answers the cursor query)
+WAITS = [
+    ("graphics detection", at_graphics_detection, False),
+    ("brief screen Enter prompt", at_brief_screen, True),
+    ("alias prompt", to_alias_prompt, True),
+    ("idle prompt", to_command_prompt, True),
+    ("message line", at_message_line, True),
+    ("node entry", at_node_entry, True),
+    ("output held by XOFF", at_held_output, True),
+]
+
+
+class LostCallerTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = DoorDir()
+        self.callers = []
+
+    def tearDown(self):
+        for c in self.callers:
+            try:
+                c.kill()
+            except Exception:
+                pass
+        self.dir.cleanup()
+
+    def wait_exit(self, c):
+        """Reaps the door; its exit code."""
+        deadline = time.monotonic() + HANG_LIMIT
+        while time.monotonic() < deadline:
+            pid, status = os.waitpid(c.proc.pid, os.WNOHANG)
+            if pid:
+                return os.waitstatus_to_exitcode(status)
+            try:
+                c.pump(0.05)
+            except Exception:
+                time.sleep(0.05)
+        self.fail("the door did not end after losing its caller")
+
+    def lose(self, node, reach, answer_dsr, how):
+        cfg = self.dir.node(node, name="Lost Caller")
+        drop = os.path.join(self.dir.path, f"node{node}", "DOOR.SYS")
+        os.utime(drop, (1_000_000_000, 1_000_000_000))
+        c = fd_caller(self.dir, cfg, answer_dsr=answer_dsr)
+        self.callers.append(c)
+        before = termios.tcgetattr(c.proc.child_fd)
+        reach(c)
+        if how == "line closed":
+            os.close(c.proc.child_fd)
+            code = self.wait_exit(c)
+        else:
+            c.signal(signal.SIGHUP)
+            code = self.wait_exit(c)
+            # The terminal is still there: the door restored its modes.
+            after = termios.tcgetattr(c.proc.child_fd)
+            self.assertEqual(before[3] & (termios.ECHO | termios.ICANON),
+                             after[3] & (termios.ECHO | termios.ICANON))
+            self.assertEqual(before[0] & termios.IXON, after[0] & termios.IXON)
+        self.assertEqual(code, 0)
+        self.assertGreater(os.stat(drop).st_mtime, 1_000_000_000,
+                           "the drop file was not written back")
+        leftovers = [n for n in self.dir.listing() if n.startswith("~")]
+        self.assertEqual(leftovers, [])
+
+    def test_lost_at_every_wait(self):
+        node = 1
+        for name, reach, answer_dsr in WAITS:
+            for how in ("line closed", "SIGHUP"):
+                with self.subTest(wait=name, how=how):
+                    self.lose(node, reach, answer_dsr, how)
+                node += 1
+
+
+if __name__ == "__main__":
+    unittest.main()
