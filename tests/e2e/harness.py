@@ -364,6 +364,7 @@ class SocketCaller(Caller):
         except subprocess.TimeoutExpired:
             pass
         self.hangup()
+        self.stderr.close()
 
 
 def door32_sys(comm_type, handle, bbs_id="Test BBS 1.0", real_name="Bob Smith",
