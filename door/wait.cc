@@ -103,6 +103,13 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input) {
     // Nothing to poll but the signal pipe: sleep on the door's clock (the
     // test clock moves on; the real one sleeps, woken early by a signal).
     door.io.clock->SleepMs(timeout_ms);
+  } else if (!door.io.clock->IsReal()) {
+    // A test clock: look at the descriptors without blocking, and let the
+    // timeout pass on the clock when nothing is ready, so a wait on real
+    // descriptors (a monitor socket, a pipe) cannot stall a test.
+    ready = poll(set.fds.data(), nfds_t(set.fds.size()), 0);
+    if (ready < 0) ready = 0;
+    if (ready == 0) door.io.clock->SleepMs(timeout_ms);
   } else {
     ready = poll(set.fds.data(), nfds_t(set.fds.size()), timeout_ms);
     if (ready < 0) ready = 0;  // EINTR: a signal, seen below

@@ -126,6 +126,9 @@ TEST_F(WaitTest, HangUpSignalWakesABlockedWait) {
   Pipe p;
   PipeChannel line(p.fd[0]);
   t.door.io.channel = &line;
+  // A real block in poll(), so the real clock.
+  SystemClock real_clock;
+  t.door.io.clock = &real_clock;
   InstallHangupSignals(t.door);
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
