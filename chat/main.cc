@@ -2,6 +2,7 @@
 // turns every way out into exit code 0. A run-time failure anywhere becomes
 // the fatal error report.
 #include <exception>
+#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "display/error_report.h"
 #include "door/door.h"
 #include "door/door_exit.h"
+#include "door/monitor_command.h"
 #include "sys/door_error.h"
 
 namespace {
@@ -44,6 +46,11 @@ int Report(Door& door, int code, int location) {
 
 int main(int argc, char** argv) {
   SystemClock clock;
+  {
+    // The sysop's monitor programs run instead of a caller's session.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (IsMonitorCommand(words)) return RunMonitorCommand(words, ".", clock, std::cout);
+  }
   NullChannel channel;
   HeadlessConsole console;
   InotifyDirWatch watch(".");

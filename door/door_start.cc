@@ -8,6 +8,7 @@
 #include "door/caller_line.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
+#include "door/monitor_offer.h"
 #include "door/node_lock.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
@@ -220,6 +221,9 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   // One live session per node, before anything touches a node file.
   TakeNodeLock(door, kLocNodeLock);
   InstallCallerLine(door, choice);
+  // The sysop's view of the node, from any terminal: only now that the
+  // node is ours may its socket be replaced.
+  OfferMonitor(door);
 
   StatusLine(door);
   int row = door.local.row();

@@ -1,0 +1,35 @@
+#include "door/monitor_offer.h"
+
+#include "display/status_line.h"
+#include "door/door_exit.h"
+#include "door/terminal_io.h"
+#include "sys/monitor_server.h"
+
+namespace gabline {
+
+void OfferMonitor(Door& door) {
+  if (door.node_lock_fd < 0) {
+    SysopLog(door, "No node lock: the sysop monitor is not offered on this node");
+    return;
+  }
+  auto status = [&door] {
+    UpdateTimeCounters(door);
+    const SessionRecord& s = door.session;
+    return MonitorStatus{s.NodeNumber, s.TimeLeftNow, s.UserName, s.UserCity,
+                         door.settings.ProgramName + door.settings.ProgramVersion};
+  };
+  std::string problem;
+  std::unique_ptr<MonitorServer> server = MonitorServer::Open(
+      door.door_dir, door.session.NodeNumber, *door.io.console, *door.io.clock, status, problem);
+  if (!server) {
+    SysopLog(door, "The sysop monitor is not offered: " + problem);
+    return;
+  }
+  // A shell the monitor runs ends early when the caller hangs up.
+  server->SetInterruptCheck([&door] { return CarrierGone(door); });
+  server->Keep(std::move(door.owned_console));
+  door.owned_console = std::move(server);
+  door.io.console = door.owned_console.get();
+}
+
+}  // namespace gabline

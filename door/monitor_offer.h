@@ -1,0 +1,18 @@
+// The node's side of the sysop monitor, set up once the session holds its
+// node: the local console is put behind a monitor server, so the local
+// screen and keyboard are offered on the node's socket in the door
+// directory.
+#pragma once
+
+#include "door/door.h"
+
+namespace gabline {
+
+// Puts door.io.console behind a monitor server for door.session.NodeNumber
+// (the server owns the console from then on). Only a session that holds
+// its node's lock offers the monitor, since making the socket replaces
+// whatever a dead session left; without the lock, or when the socket cannot
+// be made, the node runs on without a monitor and the sysop log says why.
+void OfferMonitor(Door& door);
+
+}  // namespace gabline
