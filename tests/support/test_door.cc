@@ -51,6 +51,11 @@ void TestDoor::MakeRemoteAnsiCaller() {
   door.session.FirstName = "Bob";
   door.session.UserCity = "Springfield";
   door.session.TimeLeft = 60;
+  door.session.TimeLeftNow = 60;
+  const LocalTime now = clock.Now();
+  door.session.DoorStartMinute = int16_t(now.MinuteOfDay());
+  door.session.LogonMinute = int16_t(now.MinuteOfDay());
+  door.input.LastKeyTime = now.SecondsSinceMidnight();
   door.settings.ProgramName = "Fernbrook's Gabline ";
   door.settings.ProgramVersion = "1.0.0";
   door.settings.InactivityLimit = 15000;
