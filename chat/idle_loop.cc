@@ -5,6 +5,7 @@
 #include "chat/chance.h"
 #include "chat/incoming.h"
 #include "chat/public_lines.h"
+#include "door/line_edit.h"
 #include "door/terminal_io.h"
 #include "door/time_limits.h"
 #include "door/wait.h"
@@ -37,6 +38,23 @@ bool ArtFileThere(ChatSession& chat) {
   return chat.door.files.FileMissing(chat.Path(ArtFileName(chat.Node()))) == 0;
 }
 
+// The sysop's keys while a remote caller idles here (a monitor of the
+// headless node): F10 opens the sysop chat at once, since the sysop cannot
+// wait for the caller's next line; any other key is dropped, so it never
+// lands in that line. True when the chat ran. In a local session the
+// console is the caller's own keyboard, which PollKeys reads.
+bool SysopChatFromPrompt(Door& door) {
+  if (door.session.LocalMode != 0) return false;
+  static const std::string kF10{'\0', 68};
+  while (door.io.console->KeyWaiting()) {
+    if (door.io.console->ReadKey() != kF10 || door.input.ChatWithSysop != 0) continue;
+    door.input.LastKeyTime = Seconds(door);
+    SysopChat(door);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 long DrawsDue(IdlePace& pace, int64_t now_ms) {
@@ -67,6 +85,7 @@ bool IdleUntilKey(ChatSession& chat) {
       door.input.LastKeyTime = Seconds(door);
       return true;
     }
+    if (SysopChatFromPrompt(door)) return false;
     now = clock.MonotonicMs();
     if (now - pace.last_heartbeat_ms >= kHeartbeatMs) {
       pace.last_heartbeat_ms = now;

@@ -184,6 +184,28 @@ class MonitorTest(unittest.TestCase):
         bob.wait_for("Command")
         self.assertTrue(bob.proc.isalive())
 
+    def test_at_the_prompt_f10_chats_and_other_keys_are_dropped(self):
+        bob = self.caller(7)
+        mon = self.monitor(7)
+        mon.wait_for(lambda: mon.time_left() is not None, "the status row")
+        before = mon.time_left()
+        # Not a line editor: cursor-up and text from the monitor go nowhere.
+        mon.send(UP + "zq")
+        mon.send(F10)
+        bob.wait_for("Sysop CHAT active at")
+        mon.send(ESC)
+        bob.wait_for("Sysop CHAT ended at")
+        bob.wait_for("Press")
+        bob.press_enter()
+        bob.wait_for("Command")
+        self.assertEqual(mon.time_left(), before)
+        # The caller's next line holds only what the caller types.
+        self.open_line_editor(bob)
+        bob.line("mine")
+        bob.line("")
+        bob.settle()
+        self.assertNotIn("zq", bob.raw_text())
+
     def test_caller_keys_are_never_sysop_keys(self):
         bob = self.caller(6)
         self.open_line_editor(bob)
