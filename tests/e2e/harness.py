@@ -178,7 +178,7 @@ class Caller:
         with screen=False, anywhere in the raw output). Returns the match."""
         deadline = time.monotonic() + timeout
         while True:
-            hay = self.text() if screen else self.raw_text()
+            hay = self._haystack(needle, screen)
             m = needle.search(hay) if hasattr(needle, "search") else (
                 needle if needle in hay else None)
             if m:
@@ -188,13 +188,20 @@ class Caller:
                     f"timed out waiting for {needle!r}; screen:\n{self.text()}")
             if not self.pump(0.1) and not self.proc.isalive():
                 self.pump(0.1)
-                hay = self.text() if screen else self.raw_text()
+                hay = self._haystack(needle, screen)
                 m = needle.search(hay) if hasattr(needle, "search") else (
                     needle if needle in hay else None)
                 if m:
                     return m
                 raise AssertionError(
                     f"door ended while waiting for {needle!r}; screen:\n{self.text()}")
+
+    def _haystack(self, needle, screen):
+        # A bytes needle is looked for in the bytes exactly as they came.
+        if isinstance(needle, (bytes, bytearray)) or isinstance(
+                getattr(needle, "pattern", None), bytes):
+            return bytes(self.raw)
+        return self.text() if screen else self.raw_text()
 
     def settle(self, quiet=0.3, timeout=HANG_LIMIT):
         """Reads until the door has been quiet for `quiet` seconds."""
