@@ -14,11 +14,12 @@ namespace gabline {
 namespace {
 
 // BBS software (matched at the start of DOOR32.SYS line 4, case ignored)
-// known to hand doors a socket already cleaned of telnet commands. The
-// BBSes the door was tried with all pass the caller's telnet connection as
-// accepted, so the list is empty; a sysop whose BBS cleans the stream says
-// /RAW on the command line.
-const std::vector<std::string> kRawSocketBbs = {};
+// known to hand doors a socket already cleaned of telnet commands.
+// Synchronet keeps the telnet session itself and passes its socket doors an
+// 8-bit clean pass-through stream: telnet mode there would take a caller's
+// 0xFF as a command and send the door's 0xFF doubled. A sysop whose BBS
+// cleans the stream but is not listed says /RAW on the command line.
+const std::vector<std::string> kRawSocketBbs = {"SYNCHRONET"};
 
 }  // namespace
 

@@ -41,6 +41,24 @@ TEST_F(CallerLineTest, Door32SocketWinsOverTheCommandLine) {
   EXPECT_FALSE(ChooseCallerLine(settings, Door32(2, pair_[0]), 0).telnet);
 }
 
+TEST(TelnetDefaultTest, ByCommTypeAndBbsId) {
+  const struct {
+    int comm;
+    const char* id;
+    bool telnet;
+  } cases[] = {
+      {2, "Mystic 1.12 A48", true},
+      {2, "Talisman v0.37-dev", true},
+      {2, "", true},
+      {2, "Synchronet BBS for Linux Version 3.19", false},  // a cleaned stream
+      {2, "  synchronet 3.20", false},
+      {2, "Not Synchronet", true},  // the name must lead the line
+      {0, "Mystic 1.07", false},    // standard I/O carries no telnet
+      {1, "Mystic 1.12 A48", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TelnetDefault(c.comm, c.id), c.telnet) << c.id;
+}
+
 TEST_F(CallerLineTest, Door32HandleTable) {
   DoorSettings settings;
   struct Case {
