@@ -184,6 +184,25 @@ class BbsSetupsTest(unittest.TestCase):
                 caller.command("Q")
                 self.assertEqual(caller.exit_status(), 0)
 
+    def test_utf8_switch_for_a_bbs_that_does_not_translate(self):
+        # With /UTF8 the box glyphs go out as UTF-8 and no CP437 byte does;
+        # a UTF-8 caller's accented letter is dropped whole from the alias,
+        # never kept as two stray CP437 characters.
+        cfg = self.dir.node(8, name="Una Utf")
+        caller = Caller(self.dir.path, [cfg, "/FD", "/UTF8"])
+        self.addCleanup(caller.kill)
+        caller.wait_for("Press")
+        caller.press_enter()
+        caller.wait_for("Press")
+        caller.settle()
+        self.assertIn("\u2554".encode("utf-8"), bytes(caller.raw))  # the box
+        self.assertNotIn(b"\xc9\xcd", bytes(caller.raw))
+        caller.press_enter()
+        caller.wait_for("Enter Alias to Use Here")
+        caller.send("Zo\u00eb!".encode("utf-8") + b"\r")
+        caller.wait_for(b"Other People")
+        self.assertIn("^-^ Zo! @From@", self.dir.read("NOD.8"))
+
     def test_real_door32_files_with_foreign_handles_end_with_a_message(self):
         # DOOR32.SYS files as real BBSes wrote them: those naming a socket
         # this process does not have end at once with a clear message in the
