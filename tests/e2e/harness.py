@@ -117,14 +117,18 @@ class Caller:
             full_env.update(env)
         # `program` runs something else on the caller's terminal: a wrapper
         # script that starts the door, or a telnet client.
-        self.proc = pexpect.spawn(program or BIN, list(args), cwd=door_dir, env=full_env,
-                                  dimensions=(rows, cols), echo=cooked)
-        if cooked:
-            # The way a BBS hands a door its terminal: cooked, echo on.
-            attrs = termios.tcgetattr(self.proc.child_fd)
+        # The way a BBS hands a door its terminal: cooked, echo on. Set in
+        # the child before the door runs: set from here after the spawn, it
+        # could land after the door made the terminal raw and undo that.
+        def cook_terminal():
+            attrs = termios.tcgetattr(0)
             attrs[0] |= termios.ICRNL | termios.IXON
             attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG
-            termios.tcsetattr(self.proc.child_fd, termios.TCSANOW, attrs)
+            termios.tcsetattr(0, termios.TCSANOW, attrs)
+
+        self.proc = pexpect.spawn(program or BIN, list(args), cwd=door_dir, env=full_env,
+                                  dimensions=(rows, cols), echo=cooked,
+                                  preexec_fn=cook_terminal if cooked else None)
 
     # -- reading -----------------------------------------------------------
 
