@@ -1,0 +1,71 @@
+// The cost of sending one public message: DeliverPublic to 99 present
+// nodes of a door directory (one look at the directory, then a message
+// file written and published per recipient), with and without 10,000
+// unrelated files beside them.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chat/chat_state.h"
+#include "chat/public_lines.h"
+#include "door/door.h"
+
+namespace gabline {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DeliveryDoor {
+  explicit DeliveryDoor(int unrelated)
+      : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+    char tmpl[] = "/tmp/gabline-deliver.XXXXXX";
+    dir = mkdtemp(tmpl);
+    door.door_dir = dir;
+    door.session.NodeNumber = 1;
+    chat.Alias = "Bench";
+    for (int node = 2; node <= 100; ++node) {
+      std::ofstream(dir + "/NOD." + std::to_string(node))
+          << "|Node:| " << node << " ^-^ Caller" << node << " @From@ Town\r\n";
+    }
+    for (int i = 0; i < unrelated; ++i) std::ofstream(dir + "/X" + std::to_string(10000 + i) + ".DAT");
+  }
+  ~DeliveryDoor() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // Removes the delivered message files, as their readers would.
+  void Collect() {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename().string().rfind("PU", 0) == 0) fs::remove(e.path());
+    }
+  }
+  FakeClock clock{LocalTime{2026, 3, 3, 14, 30, 5, 2}};
+  FakeChannel channel;
+  FakeConsole console;
+  NoDirWatch watch;
+  std::string dir;
+  Door door;
+  ChatSession chat{door};
+};
+
+void BM_DeliverPublic99(benchmark::State& state) {
+  DeliveryDoor d(int(state.range(0)));
+  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+                                          "hello from the bench, one line of text"};
+  for (auto _ : state) {
+    DeliverPublic(d.chat, lines);
+    state.PauseTiming();
+    d.Collect();
+    d.clock.Advance(1000);
+    state.ResumeTiming();
+  }
+}
+// 0: the usual door directory; 10000: with unrelated files beside it.
+BENCHMARK(BM_DeliverPublic99)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+}  // namespace gabline

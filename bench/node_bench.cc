@@ -1,0 +1,841 @@
+// The door's figures at 100 nodes, measured on real processes: idle CPU,
+// delivery and echo latency, the CPU one message wakes, resident set and
+// start-up CPU; the same again beside 10,000 unrelated files and without
+// trusted notification; and the two comparison rows of the same run: the
+// floor (a minimal program that publishes a file per recipient and is woken
+// by inotify) and an IRC server on loopback with minimal clients.
+//
+//   node_bench --gabline PATH [--shim PATH] [--nodes N] [--idle-s S]
+//              [--messages M] [--quick] [--fanout-ms X --fanout-big-ms Y]
+//   node_bench --floor-node NODE NODES DIR      (the floor's node program)
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/pty_nodes.h"
+
+namespace gabline::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- options
+
+struct Options {
+  std::string gabline;
+  std::string shim;
+  std::string self;
+  int nodes = 100;
+  int idle_s = 30;
+  int messages = 200;
+  int untrusted_idle_s = 10;
+  int untrusted_messages = 40;
+  int irc_messages = 100;
+  int floor_idle_s = 10;
+  int floor_messages = 100;
+  int big_messages = 20;
+  double fanout_ms = -1;
+  double fanout_big_ms = -1;
+};
+
+// ---------------------------------------------------------------- figures
+
+struct Samples {
+  std::vector<double> v;
+  void Add(double x) { v.push_back(x); }
+  double Pct(double p) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    size_t k = size_t(std::ceil(p / 100.0 * double(v.size()))) - (p > 0 ? 1 : 0);
+    return v[std::min(k, v.size() - 1)];
+  }
+  double Median() { return Pct(50); }
+  double Mean() const {
+    if (v.empty()) return NAN;
+    double s = 0;
+    for (double x : v) s += x;
+    return s / double(v.size());
+  }
+};
+
+// One run of a design: what the table shows for it.
+struct RunFigures {
+  std::string name;
+  double idle_cpu_pct = NAN;  // of one core, all nodes together
+  double lat_median_ms = NAN, lat_p99_ms = NAN, lat_max_ms = NAN;
+  double wake_cpu_ms = NAN;  // all processes, per message (median)
+  double echo_p99_ms = NAN, echo_median_ms = NAN;
+  double rss_mb = NAN, rss_max_mb = NAN;
+  double startup_cpu_ms = NAN, startup_cpu_max_ms = NAN;
+  int messages = 0, recipients = 0, lost = 0;
+};
+
+std::string Fmt(double x, int prec = 2) {
+  if (std::isnan(x)) return "-";
+  char buf[64];
+  snprintf(buf, sizeof buf, "%.*f", prec, x);
+  return buf;
+}
+
+// ---------------------------------------------------------------- door dirs
+
+std::string MakeTempDir(const std::string& prefix) {
+  std::string tmpl = "/tmp/" + prefix + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    perror("mkdtemp");
+    exit(1);
+  }
+  return buf.data();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+// A 52-line DOOR.SYS as a typical BBS writes it.
+std::string DoorSys(int node) {
+  const std::string name = "Caller" + std::to_string(node) + " Bench";
+  const std::vector<std::string> lines = {
+      "COM1:", "38400", "8", std::to_string(node), "38400", "Y", "N", "Y", "Y", name,
+      "Springfield", "555-1212", "555-1313", "secret", "100", "12", "12/01/26", "3600", "60",
+      "GR", "24", "N", "1,2,3", "1", "12/31/99", "42", "Z", "3", "5", "0", "9999", "01/01/70",
+      "C:\\BBS", "C:\\BBS\\GEN", "Sysop", "Caller" + std::to_string(node), "00:00", "Y", "N",
+      "Y", "7", "0", "12/01/26", "10:00", "10:30", "32768", "0", "0", "0", "None", "0", "0"};
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+struct BenchDir {
+  std::string root, door, quiet;
+  explicit BenchDir(int unrelated) {
+    root = MakeTempDir("gabline-bench");
+    door = root + "/door";
+    quiet = root + "/quiet";
+    fs::create_directory(door);
+    fs::create_directory(quiet);
+    for (int i = 0; i < unrelated; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "/F%07d.DAT", i);
+      WriteFile(door + name, "x");
+    }
+  }
+  // The node's configuration file (its drop file beside it, outside the
+  // door directory, as a BBS keeps one per node).
+  std::string Node(int node) {
+    const std::string dir = root + "/node" + std::to_string(node);
+    fs::create_directory(dir);
+    WriteFile(dir + "/DOOR.SYS", DoorSys(node));
+    WriteFile(dir + "/GAB.CFG", dir + "/DOOR.SYS\r\nBench BBS\r\nSam\r\nSysop\r\n");
+    return dir + "/GAB.CFG";
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+int64_t TotalCpuNs(PtyFarm& farm) {
+  int64_t sum = 0;
+  for (size_t i = 0; i < farm.size(); ++i) {
+    int64_t c = ProcessCpuNs(farm[i].pid);
+    if (c > 0) sum += c;
+  }
+  return sum;
+}
+
+void PumpFor(PtyFarm& farm, int ms) {
+  const int64_t end = NowNs() + int64_t(ms) * 1000000;
+  for (;;) {
+    int64_t left = end - NowNs();
+    if (left <= 0) return;
+    farm.Pump(int(left / 1000000 + 1));
+  }
+}
+
+// Idle CPU of all processes over `seconds`, in per cent of one core.
+double IdleCpuPct(PtyFarm& farm, int seconds) {
+  const int64_t c0 = TotalCpuNs(farm), t0 = NowNs();
+  PumpFor(farm, seconds * 1000);
+  const int64_t c1 = TotalCpuNs(farm), t1 = NowNs();
+  return 100.0 * double(c1 - c0) / double(t1 - t0);
+}
+
+std::string Token(int m) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "q%04dz", m);
+  return buf;
+}
+
+// ---------------------------------------------------------------- the door
+
+// The way to the command prompt: needle seen, then the keys a caller types.
+struct Step {
+  const char* needle;
+  const char* keys;
+};
+constexpr Step kJoin[] = {
+    {"Press", "\r"},                    // the brief screen's Enter prompt
+    {"Press", "\r"},                    // the banner's
+    {"Enter Alias to Use Here", ""},    // start-up ends here; the alias follows
+    {"Other People In Gabline", ""},
+};
+constexpr size_t kAliasStep = 2;
+
+enum class Watch { kTrusted, kOff, kSilent };
+
+const char* WatchName(Watch w) {
+  switch (w) {
+    case Watch::kTrusted: return "trusted";
+    case Watch::kOff: return "off";
+    case Watch::kSilent: return "silent";
+  }
+  return "?";
+}
+
+// Starts `n` door nodes in `dir` and drives them all to the command prompt
+// at once. Records start-up CPU and resident set. False on a hang.
+bool StartDoors(const Options& o, BenchDir& dir, PtyFarm& farm, Watch watch, int n,
+                RunFigures& fig) {
+  std::vector<std::string> env;
+  if (watch != Watch::kTrusted) {
+    env.push_back("LD_PRELOAD=" + o.shim);
+    env.push_back(std::string("GABLINE_BENCH_WATCH=") + (watch == Watch::kOff ? "off" : "silent"));
+    env.push_back("GABLINE_BENCH_QUIET_DIR=" + dir.quiet);
+  }
+  for (int k = 1; k <= n; ++k) farm.Start(k, dir.door, {o.gabline, dir.Node(k), "/FD"}, env);
+  std::vector<size_t> step(size_t(n), 0);
+  Samples startup;
+  const int64_t deadline = NowNs() + 120 * 1000000000LL;
+  for (;;) {
+    bool all = true;
+    for (size_t i = 0; i < size_t(n); ++i) {
+      PtyNode& node = farm[i];
+      while (step[i] < std::size(kJoin)) {
+        const Step& s = kJoin[step[i]];
+        size_t at = node.text.find(s.needle, node.mark);
+        if (at == std::string::npos) break;
+        node.mark = at + strlen(s.needle);
+        if (step[i] == kAliasStep) {
+          startup.Add(double(ProcessCpuNs(node.pid)) / 1e6);
+          farm.Send(i, "Caller" + std::to_string(node.number) + "\r");
+        } else {
+          farm.Send(i, s.keys);
+        }
+        ++step[i];
+      }
+      // The listing of the others pauses at every screenful until the
+      // command prompt comes.
+      while (step[i] == std::size(kJoin)) {
+        size_t press = node.text.find("Press", node.mark);
+        size_t prompt = node.text.find("Command", node.mark);
+        if (prompt != std::string::npos && (press == std::string::npos || prompt < press)) {
+          node.mark = prompt + 7;
+          ++step[i];
+        } else if (press != std::string::npos) {
+          node.mark = press + 5;
+          farm.Send(i, "\r");
+        } else {
+          break;
+        }
+      }
+      if (step[i] <= std::size(kJoin)) {
+        all = false;
+        if (!node.alive) {
+          fprintf(stderr, "node %d ended before the prompt (step %zu); it sent:\n%s\n",
+                  node.number, step[i], node.text.substr(0, 3000).c_str());
+          return false;
+        }
+      }
+    }
+    if (all) break;
+    if (NowNs() > deadline) {
+      for (size_t i = 0; i < size_t(n); ++i)
+        if (step[i] <= std::size(kJoin))
+          fprintf(stderr, "node %d stuck at step %zu; it sent:\n%s\n", farm[i].number, step[i],
+                  farm[i].text.substr(farm[i].text.size() > 2000 ? farm[i].text.size() - 2000 : 0)
+                      .c_str());
+      return false;
+    }
+    farm.Pump(50);
+  }
+  fig.startup_cpu_ms = startup.Median();
+  fig.startup_cpu_max_ms = startup.Pct(100);
+  // Let the joins' own wake-ups pass before anything is measured.
+  PumpFor(farm, 1500);
+  Samples rss;
+  for (size_t i = 0; i < farm.size(); ++i) rss.Add(double(ResidentKb(farm[i].pid)) / 1024.0);
+  fig.rss_mb = rss.Median();
+  fig.rss_max_mb = rss.Pct(100);
+  return true;
+}
+
+// Sends `messages` public messages from rotating nodes; every other node
+// must show each. Measures delivery and echo latency and the CPU per message.
+void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
+  Samples lat, wake, echo_ms;
+  const size_t n = farm.size();
+  int lost = 0;
+  for (int m = 0; m < messages; ++m) {
+    const size_t s = (size_t(m) * 37) % n;
+    const std::string token = Token(m);
+    const std::string text = "hello from the bench " + token;
+    farm.Send(s, "E");
+    if (!farm.WaitFor(s, ">", 10000)) {
+      fprintf(stderr, "node %d: no message prompt\n", farm[s].number);
+      return;
+    }
+    for (char c : text) {
+      farm[s].mark = farm[s].text.size();
+      const int64_t t0 = NowNs();
+      farm.Send(s, std::string(1, c));
+      if (!farm.WaitFor(s, std::string(1, c), 10000)) return;
+      if (echo) echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+    }
+    farm.Send(s, "\r");
+    if (!farm.WaitFor(s, ">", 10000)) return;
+    for (size_t i = 0; i < n; ++i) {
+      farm[i].awaited = i == s ? "" : token;
+      farm[i].arrived_ns = -1;
+      farm[i].mark = farm[i].text.size();
+    }
+    // Let the echo of the last key settle, so its own cost stays out.
+    PumpFor(farm, 2);
+    const int64_t c0 = TotalCpuNs(farm);
+    const int64_t t0 = NowNs();
+    farm.Send(s, "\r");  // the empty line ends the message
+    bool all = farm.WaitAllArrived(10000);
+    for (size_t i = 0; i < n; ++i) {
+      if (i == s) continue;
+      if (farm[i].arrived_ns < 0) {
+        ++lost;
+        continue;
+      }
+      lat.Add(double(farm[i].arrived_ns - t0) / 1e6);
+      farm[i].mark = farm[i].text.size();
+    }
+    farm.WaitFor(s, "Command", 10000);
+    // The late wake-ups of files still arriving belong to this message.
+    PumpFor(farm, 30);
+    wake.Add(double(TotalCpuNs(farm) - c0) / 1e6);
+    for (size_t i = 0; i < n; ++i) farm[i].awaited.clear();
+    if (!all && lost > 3 * int(n)) break;
+  }
+  fig.messages = messages;
+  fig.recipients = int(lat.v.size());
+  fig.lost = lost;
+  fig.lat_median_ms = lat.Median();
+  fig.lat_p99_ms = lat.Pct(99);
+  fig.lat_max_ms = lat.Pct(100);
+  fig.wake_cpu_ms = wake.Median();
+  fig.echo_median_ms = echo_ms.Median();
+  fig.echo_p99_ms = echo_ms.Pct(99);
+}
+
+std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int unrelated,
+                                  Watch watch, int idle_s, int messages) {
+  fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s\n", name.c_str(),
+          o.nodes, unrelated, WatchName(watch));
+  BenchDir dir(unrelated);
+  PtyFarm farm;
+  RunFigures fig;
+  fig.name = name;
+  if (!StartDoors(o, dir, farm, watch, o.nodes, fig)) return std::nullopt;
+  fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  DoorMessages(farm, messages, fig, true);
+  farm.StopAll();
+  return fig;
+}
+
+// ---------------------------------------------------------------- the floor
+
+// The least a file-based design does: a line typed on one node is written
+// to a file per recipient (under a temporary name, then linked to its
+// own), and each recipient, woken by inotify with the name in hand, reads
+// its file, shows it and removes it. No presence files, no search.
+int FloorNode(int self, int nodes, const std::string& dir) {
+  termios t;
+  if (tcgetattr(0, &t) == 0) {
+    t.c_lflag &= ~tcflag_t(ECHO | ICANON);
+    t.c_iflag |= ICRNL;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &t);
+  }
+  int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (in < 0 || inotify_add_watch(in, dir.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return 1;
+  const std::string ext = "." + std::to_string(self);
+  std::string line;
+  long seq = 0;
+  printf("Command\r\n");
+  fflush(stdout);
+  for (;;) {
+    pollfd p[2] = {{0, POLLIN, 0}, {in, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[0].revents) {
+      char buf[256];
+      ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) return 0;
+      for (ssize_t i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c != '\n') {
+          line.push_back(c);
+          if (write(1, &c, 1) < 0) return 0;  // the echo
+          continue;
+        }
+        for (int k = 1; k <= nodes; ++k) {
+          if (k == self) continue;
+          char tmp[64], name[64];
+          snprintf(tmp, sizeof tmp, "%s/T%d_%ld.%d", dir.c_str(), self, seq, k);
+          snprintf(name, sizeof name, "%s/PU%d_%ld.%d", dir.c_str(), self, seq, k);
+          int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+          if (fd < 0) continue;
+          std::string body = line + "\r\n";
+          if (write(fd, body.data(), body.size()) < 0) {
+          }
+          close(fd);
+          if (link(tmp, name) != 0) {
+          }
+          unlink(tmp);
+        }
+        ++seq;
+        line.clear();
+        printf("\r\nCommand\r\n");
+        fflush(stdout);
+      }
+    }
+    if (p[1].revents) {
+      alignas(inotify_event) char buf[16384];
+      ssize_t n;
+      while ((n = read(in, buf, sizeof buf)) > 0) {
+        for (ssize_t off = 0; off < n;) {
+          auto* ev = reinterpret_cast<inotify_event*>(buf + off);
+          off += ssize_t(sizeof(inotify_event) + ev->len);
+          if (ev->len == 0) continue;
+          std::string name = ev->name;
+          if (name.rfind("PU", 0) != 0 || name.size() < ext.size() ||
+              name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+          const std::string path = dir + "/" + name;
+          std::ifstream f(path, std::ios::binary);
+          std::stringstream ss;
+          ss << f.rdbuf();
+          std::string body = ss.str();
+          if (write(1, body.data(), body.size()) < 0) return 0;
+          unlink(path.c_str());
+        }
+      }
+    }
+  }
+}
+
+std::optional<RunFigures> FloorRun(const Options& o, int idle_s, int messages) {
+  fprintf(stderr, "-- floor: %d nodes\n", o.nodes);
+  BenchDir dir(0);
+  PtyFarm farm;
+  RunFigures fig;
+  fig.name = "floor";
+  for (int k = 1; k <= o.nodes; ++k)
+    farm.Start(k, dir.door,
+               {o.self, "--floor-node", std::to_string(k), std::to_string(o.nodes), dir.door});
+  for (size_t i = 0; i < farm.size(); ++i) {
+    if (!farm.WaitFor(i, "Command", 10000)) return std::nullopt;
+  }
+  PumpFor(farm, 300);
+  Samples rss;
+  for (size_t i = 0; i < farm.size(); ++i) rss.Add(double(ResidentKb(farm[i].pid)) / 1024.0);
+  fig.rss_mb = rss.Median();
+  fig.rss_max_mb = rss.Pct(100);
+  fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  Samples lat, wake, echo_ms;
+  const size_t n = farm.size();
+  int lost = 0;
+  for (int m = 0; m < messages; ++m) {
+    const size_t s = (size_t(m) * 37) % n;
+    const std::string token = Token(m);
+    const std::string text = "hello from the bench " + token;
+    for (char c : text) {
+      farm[s].mark = farm[s].text.size();
+      const int64_t t0 = NowNs();
+      farm.Send(s, std::string(1, c));
+      if (!farm.WaitFor(s, std::string(1, c), 10000)) return std::nullopt;
+      echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      farm[i].awaited = i == s ? "" : token;
+      farm[i].arrived_ns = -1;
+      farm[i].mark = farm[i].text.size();
+    }
+    PumpFor(farm, 2);
+    const int64_t c0 = TotalCpuNs(farm);
+    const int64_t t0 = NowNs();
+    farm.Send(s, "\r");
+    farm.WaitAllArrived(10000);
+    for (size_t i = 0; i < n; ++i) {
+      if (i == s) continue;
+      if (farm[i].arrived_ns < 0) {
+        ++lost;
+        continue;
+      }
+      lat.Add(double(farm[i].arrived_ns - t0) / 1e6);
+      farm[i].mark = farm[i].text.size();
+    }
+    farm.WaitFor(s, "Command", 10000);
+    PumpFor(farm, 30);
+    wake.Add(double(TotalCpuNs(farm) - c0) / 1e6);
+    for (size_t i = 0; i < n; ++i) farm[i].awaited.clear();
+  }
+  fig.messages = messages;
+  fig.recipients = int(lat.v.size());
+  fig.lost = lost;
+  fig.lat_median_ms = lat.Median();
+  fig.lat_p99_ms = lat.Pct(99);
+  fig.lat_max_ms = lat.Pct(100);
+  fig.wake_cpu_ms = wake.Median();
+  fig.echo_median_ms = echo_ms.Median();
+  fig.echo_p99_ms = echo_ms.Pct(99);
+  farm.StopAll();
+  return fig;
+}
+
+// ---------------------------------------------------------------- IRC
+
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+struct IrcClient {
+  int fd = -1;
+  std::string in;
+  bool Connect(int port) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return true;
+  }
+  void Send(const std::string& s) {
+    if (write(fd, s.data(), s.size()) < 0) {
+    }
+  }
+  // Reads until `needle` arrives; answers PING. Returns the stamp of the
+  // read that brought it, or -1.
+  int64_t WaitFor(const std::string& needle, int limit_ms) {
+    const int64_t deadline = NowNs() + int64_t(limit_ms) * 1000000;
+    for (;;) {
+      size_t at = in.find(needle);
+      if (at != std::string::npos) {
+        in.erase(0, at + needle.size());
+        return last;
+      }
+      int64_t left = deadline - NowNs();
+      if (left <= 0) return -1;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, int(left / 1000000 + 1)) <= 0) continue;
+      char buf[65536];
+      ssize_t n = read(fd, buf, sizeof buf);
+      last = NowNs();
+      if (n <= 0) return -1;
+      in.append(buf, size_t(n));
+      size_t ping = in.find("PING ");
+      if (ping != std::string::npos) {
+        size_t eol = in.find("\r\n", ping);
+        if (eol != std::string::npos) Send("PONG " + in.substr(ping + 5, eol - ping - 5) + "\r\n");
+      }
+    }
+  }
+  int64_t last = 0;
+  ~IrcClient() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct IrcFigures {
+  double median_ms = NAN, p99_ms = NAN, wake_cpu_ms = NAN;
+  bool ok = false;
+};
+
+// ngircd on 127.0.0.1 with its own configuration file; two minimal
+// clients in one channel, one sending the same messages the door's
+// callers send, the other reading them.
+IrcFigures IrcRun(int messages) {
+  IrcFigures out;
+  fprintf(stderr, "-- IRC server on loopback, two clients\n");
+  const std::string dir = MakeTempDir("gabline-irc");
+  const int port = FreePort();
+  const std::string conf = dir + "/ngircd.conf";
+  WriteFile(dir + "/motd", "bench\n");
+  WriteFile(conf,
+            "[Global]\n"
+            "Name = bench.irc.local\n"
+            "Info = bench\n"
+            "Listen = 127.0.0.1\n"
+            "Ports = " + std::to_string(port) + "\n"
+            "MotdFile = " + dir + "/motd\n"
+            "PidFile = " + dir + "/ngircd.pid\n"
+            "[Limits]\n"
+            "MaxConnectionsIP = 0\n"
+            "PingTimeout = 600\n"
+            "[Options]\n"
+            "DNS = no\n"
+            "Ident = no\n"
+            "PAM = no\n");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/usr/sbin/ngircd", "ngircd", "--nodaemon", "--config", conf.c_str(), nullptr);
+    _exit(127);
+  }
+  IrcClient a, b;
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    usleep(50000);
+    IrcClient probe;
+    up = probe.Connect(port);
+  }
+  if (up && a.Connect(port) && b.Connect(port)) {
+    a.Send("NICK alice\r\nUSER alice 0 * :a\r\n");
+    b.Send("NICK bob\r\nUSER bob 0 * :b\r\n");
+    bool reg = a.WaitFor(" 001 ", 5000) >= 0 && b.WaitFor(" 001 ", 5000) >= 0;
+    a.Send("JOIN #bench\r\n");
+    b.Send("JOIN #bench\r\n");
+    reg = reg && a.WaitFor(" 366 ", 5000) >= 0 && b.WaitFor(" 366 ", 5000) >= 0;
+    if (reg) {
+      Samples lat, wake;
+      IrcClient* ends[2] = {&a, &b};
+      for (int m = 0; m < messages; ++m) {
+        // The two exchange the messages, each sending every other one.
+        IrcClient& from = *ends[m % 2];
+        IrcClient& to = *ends[1 - m % 2];
+        const std::string token = Token(m);
+        const int64_t c0 = ProcessCpuNs(pid);
+        const int64_t t0 = NowNs();
+        from.Send("PRIVMSG #bench :hello from the bench " + token + "\r\n");
+        int64_t t1 = to.WaitFor(token, 10000);
+        if (t1 < 0) break;
+        lat.Add(double(t1 - t0) / 1e6);
+        wake.Add(double(ProcessCpuNs(pid) - c0) / 1e6);
+        // The server's flood control holds back a client that sends more
+        // than a few lines a second (a second's penalty); pausing as a
+        // typist would keeps that penalty out of the figure.
+        usleep(180000);
+      }
+      out.median_ms = lat.Median();
+      out.p99_ms = lat.Pct(99);
+      out.wake_cpu_ms = wake.Median();
+      out.ok = !lat.v.empty();
+    }
+  } else {
+    fprintf(stderr, "IRC server did not come up\n");
+  }
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return out;
+}
+
+// ---------------------------------------------------------------- report
+
+std::string Machine() {
+  std::string model;
+  std::ifstream cpu("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpu, line)) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  utsname u{};
+  uname(&u);
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, Linux " +
+         u.release;
+}
+
+void Row(const std::string& figure, const std::string& value, const std::string& floor,
+         const std::string& irc, const std::string& goal, const std::string& met) {
+  printf("| %-34s | %-16s | %-12s | %-10s | %-18s | %-4s |\n", figure.c_str(), value.c_str(),
+         floor.c_str(), irc.c_str(), goal.c_str(), met.c_str());
+}
+
+std::string Ratio(double a, double b) {
+  if (std::isnan(a) || std::isnan(b) || b <= 0) return "-";
+  return Fmt(a / b, 1) + "x";
+}
+
+const char* Met(bool ok) { return ok ? "yes" : "NO"; }
+
+void Report(const Options& o, const RunFigures& d, const std::optional<RunFigures>& big,
+            const std::optional<RunFigures>& off, const std::optional<RunFigures>& silent,
+            const RunFigures& fl, const IrcFigures& irc) {
+  printf("\nDoor figures at %d nodes (%s)\n\n", o.nodes, Machine().c_str());
+  Row("figure", "door", "floor", "IRC", "goal", "met");
+  printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(18, '-').c_str(),
+         std::string(14, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
+         std::string(6, '-').c_str());
+  Row("idle CPU, all nodes, % of a core", Fmt(d.idle_cpu_pct, 3), Fmt(fl.idle_cpu_pct, 3), "-",
+      "< 1", Met(d.idle_cpu_pct < 1.0));
+  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(fl.lat_median_ms, 3),
+      Fmt(irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
+  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3),
+      Fmt(irc.p99_ms, 3), "< 10", Met(d.lat_p99_ms < 10.0));
+  Row("  ratio to floor (median / p99)",
+      Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "",
+      "", "", "");
+  Row("  ratio to IRC (median / p99)",
+      Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "",
+      "", "");
+  if (o.fanout_ms >= 0)
+    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 5",
+        Met(o.fanout_ms < 5.0));
+  Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(fl.wake_cpu_ms, 2),
+      Fmt(irc.wake_cpu_ms, 2), "< 20", Met(d.wake_cpu_ms < 20.0));
+  Row("echo latency p99, ms", Fmt(d.echo_p99_ms, 3), Fmt(fl.echo_p99_ms, 3), "-", "< 2",
+      Met(d.echo_p99_ms < 2.0));
+  if (big) {
+    const double ri = big->idle_cpu_pct / d.idle_cpu_pct;
+    const double rl = big->lat_median_ms / d.lat_median_ms;
+    const double rp = big->lat_p99_ms / d.lat_p99_ms;
+    // Figures this small are noise-bound: a ratio also passes when the
+    // figure with the files still sits well inside its own goal's tenth.
+    Row("10k files: idle CPU, %", Fmt(big->idle_cpu_pct, 3), "", "", "<= 1.2x",
+        Ratio(big->idle_cpu_pct, d.idle_cpu_pct));
+    Row("10k files: latency median, ms", Fmt(big->lat_median_ms, 3), "", "", "<= 1.2x",
+        Ratio(big->lat_median_ms, d.lat_median_ms));
+    Row("10k files: latency p99, ms", Fmt(big->lat_p99_ms, 3), "", "", "<= 1.2x",
+        Ratio(big->lat_p99_ms, d.lat_p99_ms));
+    Row("10k files: within 1.2x", "", "", "", "", Met(ri <= 1.2 && rl <= 1.2 && rp <= 1.2));
+    if (o.fanout_big_ms >= 0)
+      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "", "");
+    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "", "");
+  }
+  Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
+      Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
+  Row("start-up CPU to alias prompt, ms", Fmt(d.startup_cpu_ms, 2) + " (" +
+      Fmt(d.startup_cpu_max_ms, 2) + ")", "-", "-", "< 20", Met(d.startup_cpu_max_ms < 20.0));
+  for (const auto* u : {&off, &silent}) {
+    if (!*u) continue;
+    const RunFigures& f = **u;
+    Row(f.name + ": idle CPU, %", Fmt(f.idle_cpu_pct, 3), "", "", "report", "");
+    Row(f.name + ": latency median, ms", Fmt(f.lat_median_ms, 1), "", "", "report", "");
+    Row(f.name + ": latency p99, ms", Fmt(f.lat_p99_ms, 1), "", "", "report", "");
+    Row(f.name + ": wake-up CPU, ms", Fmt(f.wake_cpu_ms, 2), "", "", "report", "");
+  }
+  printf("\nSamples: %d messages, %d deliveries (%d lost) on the door; startup median (max)\n",
+         d.messages, d.recipients, d.lost);
+  printf("latency max: door %s ms, floor %s ms; echo median: door %s ms\n",
+         Fmt(d.lat_max_ms, 3).c_str(), Fmt(fl.lat_max_ms, 3).c_str(),
+         Fmt(d.echo_median_ms, 3).c_str());
+  if (big) printf("latency max with 10k files: %s ms\n", Fmt(big->lat_max_ms, 3).c_str());
+}
+
+int Main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--floor-node") {
+    return FloorNode(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  }
+  Options o;
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len > 0) o.self.assign(self, size_t(len));
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--gabline") o.gabline = next();
+    else if (a == "--shim") o.shim = next();
+    else if (a == "--nodes") o.nodes = atoi(next().c_str());
+    else if (a == "--idle-s") o.idle_s = atoi(next().c_str());
+    else if (a == "--messages") o.messages = atoi(next().c_str());
+    else if (a == "--big-messages") o.big_messages = atoi(next().c_str());
+    else if (a == "--fanout-ms") o.fanout_ms = atof(next().c_str());
+    else if (a == "--fanout-big-ms") o.fanout_big_ms = atof(next().c_str());
+    else if (a == "--quick") {
+      o.idle_s = 5;
+      o.messages = 30;
+      o.untrusted_idle_s = 3;
+      o.untrusted_messages = 5;
+      o.irc_messages = 10;
+      o.floor_idle_s = 3;
+      o.floor_messages = 10;
+      o.big_messages = 5;
+    } else {
+      fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (o.gabline.empty()) {
+    fprintf(stderr, "usage: node_bench --gabline PATH [--shim PATH] ...\n");
+    return 2;
+  }
+  // The nodes start in the door directory: the programs' paths must not
+  // depend on where the harness was started.
+  o.gabline = fs::absolute(o.gabline).string();
+  if (!o.shim.empty()) o.shim = fs::absolute(o.shim).string();
+  signal(SIGPIPE, SIG_IGN);
+  std::optional<RunFigures> fl = FloorRun(o, o.floor_idle_s, o.floor_messages);
+  IrcFigures irc = IrcRun(o.irc_messages);
+  std::optional<RunFigures> d = DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages);
+  if (!d || !fl) {
+    fprintf(stderr, "the door (or the floor) did not reach its prompt\n");
+    return 1;
+  }
+  std::optional<RunFigures> big =
+      DoorRun(o, "10k files", 10000, Watch::kTrusted, o.idle_s, o.big_messages);
+  std::optional<RunFigures> off, silent;
+  if (!o.shim.empty()) {
+    off = DoorRun(o, "notification off", 0, Watch::kOff, o.untrusted_idle_s,
+                  o.untrusted_messages);
+    silent = DoorRun(o, "silent untrusted watch", 0, Watch::kSilent, o.untrusted_idle_s,
+                     o.untrusted_messages);
+  }
+  Report(o, *d, big, off, silent, *fl, irc);
+  return 0;
+}
+
+}  // namespace
+}  // namespace gabline::bench
+
+int main(int argc, char** argv) { return gabline::bench::Main(argc, argv); }

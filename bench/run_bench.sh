@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# `make bench`: the in-process costs (Google Benchmark), then the figures of
+# real door processes at 100 nodes on pseudo terminals, with the floor and
+# the IRC server measured in the same run, as one table.
+#   bench/run_bench.sh BUILD_DIR [node_bench options, e.g. --quick]
+set -euo pipefail
+build="${1:?usage: run_bench.sh BUILD_DIR [options]}"
+shift
+build="$(cd "$build" && pwd)"
+micro="$build/bench/gabline_bench"
+nodes="$build/bench/node_bench"
+shim="$build/bench/libbench_watch_shim.so"
+
+json="$(mktemp /tmp/gabline-bench-json.XXXXXX)"
+trap 'rm -f "$json"' EXIT
+
+echo "== In-process costs"
+"$micro" --benchmark_out="$json" --benchmark_out_format=json
+
+# DeliverPublic to 99 present nodes, for the one table.
+fanout() {
+  /usr/bin/python3 - "$json" "$1" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+for b in data["benchmarks"]:
+    if b["name"] == "BM_DeliverPublic99/" + sys.argv[2] + "/min_time:0.500":
+        t = b["real_time"]
+        unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        print(f"{t * unit:.3f}")
+        break
+else:
+    print("-1")
+PY
+}
+
+echo
+echo "== Door processes at 100 nodes"
+"$nodes" --gabline "$build/gabline" --shim "$shim" \
+  --fanout-ms "$(fanout 0)" --fanout-big-ms "$(fanout 10000)" "$@"
