@@ -256,7 +256,7 @@ void DetectGraphics(Door& door) {
       if (CarrierGone(door)) CarrierLost(door);
       const int64_t left = deadline - clock.MonotonicMs();
       if (complete || left <= 0) break;
-      WakeReasons wake = WaitForEvents(door, int(left));
+      WakeReasons wake = WaitForCallerEvents(door, int(left));
       if (wake.hangup) CarrierLost(door);
     }
     if (bracket) {

@@ -77,7 +77,10 @@ PollSet BuildPollSet(Door& door, bool for_input) {
   return set;
 }
 
-WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input) {
+// `local_keys` false: the waiter reads no local keys, so keys already
+// queued in the console must not end the wait (it would return at once,
+// again and again, until something else reads them).
+WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys = true) {
   WakeReasons wake;
   if (CarrierGone(door)) {
     wake.hangup = true;
@@ -88,7 +91,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input) {
   if (for_input) {
     // Bytes the channel or the console already hold would not wake poll().
     wake.caller_input = door.session.LocalMode == 0 && door.io.channel->ComCharWaiting() != 0;
-    wake.local_input = console.KeyWaiting();
+    wake.local_input = local_keys && console.KeyWaiting();
     if (wake.caller_input || wake.local_input) return wake;
   }
 
@@ -142,6 +145,10 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input) {
 }  // namespace
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
+
+WakeReasons WaitForCallerEvents(Door& door, int timeout_ms) {
+  return WaitOnce(door, timeout_ms, true, false);
+}
 
 WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms) {
   return WaitForEvents(door, timeout_ms);

@@ -28,6 +28,11 @@ WakeReasons WaitForEvents(Door& door, int timeout_ms);
 // chat's loop reads as its design does.
 WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms);
 
+// As WaitForEvents, for a waiter that reads no local keys (the ANSI
+// detection): keys a monitor or the local keyboard already queued leave
+// the wait alone until someone reads them.
+WakeReasons WaitForCallerEvents(Door& door, int timeout_ms);
+
 // Pauses `seconds` whole seconds, serving the console meanwhile; keys that
 // arrive stay unread for later. A lost carrier or a hang-up ends the pause
 // at once: outside DoorExit and ErrorText (door.ending false) through
