@@ -107,7 +107,6 @@ class LostCallerTest(unittest.TestCase):
         os.utime(drop, (1_000_000_000, 1_000_000_000))
         c = fd_caller(self.dir, cfg, answer_dsr=answer_dsr)
         self.callers.append(c)
-        before = termios.tcgetattr(c.proc.child_fd)
         reach(c)
         if how == "line closed":
             os.close(c.proc.child_fd)
@@ -115,11 +114,13 @@ class LostCallerTest(unittest.TestCase):
         else:
             c.signal(signal.SIGHUP)
             code = self.wait_exit(c)
-            # The terminal is still there: the door restored its modes.
+            # The terminal is still there: the door restored the cooked
+            # modes the BBS handed it (read before the door changed them, a
+            # snapshot taken here after the spawn could already be raw).
             after = termios.tcgetattr(c.proc.child_fd)
-            self.assertEqual(before[3] & (termios.ECHO | termios.ICANON),
-                             after[3] & (termios.ECHO | termios.ICANON))
-            self.assertEqual(before[0] & termios.IXON, after[0] & termios.IXON)
+            self.assertEqual(after[3] & (termios.ECHO | termios.ICANON),
+                             termios.ECHO | termios.ICANON)
+            self.assertEqual(after[0] & termios.IXON, termios.IXON)
         self.assertEqual(code, 0)
         self.assertGreater(os.stat(drop).st_mtime, 1_000_000_000,
                            "the drop file was not written back")
