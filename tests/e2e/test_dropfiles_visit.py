@@ -10,7 +10,8 @@ import unittest
 from harness import Caller, DoorDir, SHARED_DIR, SOURCE_DIR
 
 # Which line of each format holds the minutes left (1-based).
-MINUTES_LINE = {"DOOR.SYS": 19, "DORINFO": 12}
+MINUTES_LINE = {"DOOR.SYS": 19, "DORINFO": 12, "CALLINFO.BBS": 5, "TRIBBS.SYS": 7}
+FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "dropfiles")
 
 
 def kind_of(name):
@@ -19,6 +20,9 @@ def kind_of(name):
         return "DOOR.SYS"
     if "DORINFO" in upper[-12:]:
         return "DORINFO"
+    for kind in ("CALLINFO.BBS", "TRIBBS.SYS", "SFDOORS.DAT", "GTUSER.BBS", "USERINFO.DAT"):
+        if upper.endswith(kind):
+            return kind
     return None
 
 
@@ -35,12 +39,15 @@ def lines_of(data):
 
 
 class DropFileVisitTest(unittest.TestCase):
-    def visit(self, source):
+    def visit(self, source, beside=()):
         d = DoorDir()
         try:
             name = os.path.basename(source)
             with open(source, "rb") as f:
                 original = f.read()
+            for other in beside:
+                with open(other, "rb") as f:
+                    d.write(os.path.join("bbs", os.path.basename(other)), f.read())
             drop = d.write(os.path.join("bbs", name), original)
             cfg = d.write("bbs/gab.cfg", f"{drop}\r\nTest BBS\r\nSam\r\nSysop\r\n")
             c = Caller(d.path, [cfg, "/FD"])
@@ -52,6 +59,8 @@ class DropFileVisitTest(unittest.TestCase):
                 c.kill()
             with open(drop, "rb") as f:
                 written = f.read()
+            if kind_of(name) not in MINUTES_LINE:
+                return
             line = MINUTES_LINE[kind_of(name)] - 1
             before = int(lines_of(original)[line].strip() or b"0")
             after = int(lines_of(written)[line].strip())
@@ -69,6 +78,18 @@ class DropFileVisitTest(unittest.TestCase):
         for source in files:
             with self.subTest(source=os.path.relpath(source, SHARED_DIR)):
                 self.visit(source)
+
+    def test_one_file_of_every_text_format(self):
+        for name in sorted(os.listdir(FIXTURES)):
+            path = os.path.join(FIXTURES, name)
+            if os.path.isfile(path):
+                with self.subTest(fixture=name):
+                    self.visit(path)
+        # USERINFO.DAT is read after the DOOR.SYS beside it.
+        userinfo = os.path.join(FIXTURES, "userinfo")
+        with self.subTest(fixture="userinfo"):
+            self.visit(os.path.join(userinfo, "USERINFO.DAT"),
+                       beside=[os.path.join(userinfo, "door.sys")])
 
 
 if __name__ == "__main__":
