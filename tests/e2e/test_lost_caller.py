@@ -10,6 +10,7 @@ import time
 import unittest
 
 from harness import DoorDir, fd_caller, HANG_LIMIT
+from test_monitor import F10, Monitor
 
 
 def to_alias_prompt(c):
@@ -63,7 +64,46 @@ def at_held_output(c):
     c.settle(0.5)
 
 
-# (name, how to reach the wait, whether the terminal answers the cursor query)
+def long_brief(test, node):
+    """A plain caller's brief screen of 40 lines: the caller stops at the
+    page prompt after the first page."""
+    test.dir.write("brief.asc", "".join(f"brief line {i}\r\n" for i in range(1, 41)))
+
+
+def at_screen_file_page(c):
+    c.wait_for("brief line 21")
+    c.wait_for("to Exit")
+
+
+def no_ansi_brief(test, node):
+    """An ANSI caller whose brief.ans is missing: "File not found!" and a
+    two-second pause."""
+    os.remove(os.path.join(test.dir.path, "brief.ans"))
+
+
+def at_delay_pause(c):
+    c.wait_for("File not found!")
+
+
+def with_monitor(test, node):
+    """The sysop watches the node from a monitor; reach opens the sysop chat
+    from there."""
+    test.monitor_node = node
+
+
+def at_sysop_chat(c, test):
+    to_command_prompt(c)
+    mon = Monitor(test.dir.path, test.monitor_node)
+    test.callers.append(mon)
+    mon.wait_text("Command")
+    mon.send(F10)
+    c.wait_for("Sysop CHAT active at")
+    c.type("half a line to the sysop")
+    mon.wait_text("half a line to the sysop")
+
+
+# (name, how to reach the wait, whether the terminal answers the cursor
+# query, what the door directory needs first: None or prepare(test, node))
 WAITS = [
     ("graphics detection", at_graphics_detection, False),
     ("brief screen Enter prompt", at_brief_screen, True),
@@ -72,12 +112,16 @@ WAITS = [
     ("message line", at_message_line, True),
     ("node entry", at_node_entry, True),
     ("output held by XOFF", at_held_output, True),
+    ("screen file page prompt", at_screen_file_page, False, long_brief),
+    ("DelaySeconds pause", at_delay_pause, True, no_ansi_brief),
+    ("sysop chat", at_sysop_chat, True, with_monitor),
 ]
 
 
 class LostCallerTest(unittest.TestCase):
     def setUp(self):
         self.dir = DoorDir()
+        self.dirs = [self.dir]
         self.callers = []
 
     def tearDown(self):
@@ -86,7 +130,8 @@ class LostCallerTest(unittest.TestCase):
                 c.kill()
             except Exception:
                 pass
-        self.dir.cleanup()
+        for d in self.dirs:
+            d.cleanup()
 
     def wait_exit(self, c):
         """Reaps the door; its exit code."""
@@ -101,13 +146,22 @@ class LostCallerTest(unittest.TestCase):
                 time.sleep(0.05)
         self.fail("the door did not end after losing its caller")
 
-    def lose(self, node, reach, answer_dsr, how):
+    def lose(self, node, reach, answer_dsr, how, prepare=None):
+        if prepare is not None:
+            # A door directory of its own, so that the change stays with
+            # this wait.
+            self.dir = DoorDir()
+            self.dirs.append(self.dir)
+            prepare(self, node)
         cfg = self.dir.node(node, name="Lost Caller")
         drop = os.path.join(self.dir.path, f"node{node}", "DOOR.SYS")
         os.utime(drop, (1_000_000_000, 1_000_000_000))
         c = fd_caller(self.dir, cfg, answer_dsr=answer_dsr)
         self.callers.append(c)
-        reach(c)
+        if prepare is with_monitor:
+            reach(c, self)
+        else:
+            reach(c)
         if how == "line closed":
             os.close(c.proc.child_fd)
             code = self.wait_exit(c)
@@ -129,10 +183,10 @@ class LostCallerTest(unittest.TestCase):
 
     def test_lost_at_every_wait(self):
         node = 1
-        for name, reach, answer_dsr in WAITS:
+        for name, reach, answer_dsr, *prepare in WAITS:
             for how in ("line closed", "SIGHUP"):
                 with self.subTest(wait=name, how=how):
-                    self.lose(node, reach, answer_dsr, how)
+                    self.lose(node, reach, answer_dsr, how, *prepare)
                 node += 1
 
 
