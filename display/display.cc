@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace gabline {
 namespace {
@@ -56,11 +57,10 @@ std::string Seq(const Door& door, int16_t fore, int16_t back) {
   return f + b;
 }
 
-// A colour sequence for (fore, back) followed by `text`; with `blink`, bright
-// colours get the sequence twice with the second made blinking (so bold and
-// blink both hold), dim colours get their one sequence made blinking.
-void AppendColored(const Door& door, Working& out, int16_t fore, int16_t back, bool blink,
-                   const Working& text, size_t from, size_t to) {
+// The colour sequence for (fore, back); with `blink`, bright colours get the
+// sequence twice with the second made blinking (so bold and blink both
+// hold), dim colours get their one sequence made blinking.
+void AppendColorSeq(const Door& door, Working& out, int16_t fore, int16_t back, bool blink) {
   std::string seq = Seq(door, fore, back);
   if (blink) {
     if (fore > 7) {
@@ -71,30 +71,58 @@ void AppendColored(const Door& door, Working& out, int16_t fore, int16_t back, b
     }
   }
   out.Append(seq, 0);
+}
+
+// A colour sequence for (fore, back, blink) followed by `text`.
+void AppendColored(const Door& door, Working& out, int16_t fore, int16_t back, bool blink,
+                   const Working& text, size_t from, size_t to) {
+  AppendColorSeq(door, out, fore, back, blink);
   out.Append(text, from, to);
 }
 
 // Replaces every span of W (a marker, text, the same marker again, with its
 // optional "*"/"%" prefix) by the span's text in the span's colour, the base
 // colour resuming after it.
+//
+// A span's opening marker pairs with the next marker of its kind, and the
+// spans of different kinds may nest or cross: the text between two markers
+// is scanned for further spans as it was before any sequence went in. So the
+// line is read once, left to right: each opening marker (with its prefix)
+// becomes a reset and the span's colour, its closing marker a reset and the
+// base colour, and everything else stays where it was.
 void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool blink) {
-  size_t i = 0;
-  while (i < w.bytes.size()) {
-    const char c = w.bytes[i];
-    const int16_t color = w.visible[i] ? MarkerColor(c) : -1;
-    if (color < 0) {
-      ++i;
-      continue;
-    }
-    const size_t j = w.bytes.find(c, i + 1);
-    if (j == std::string::npos) {
-      ++i;  // unpaired: an ordinary character
-      continue;
-    }
+  constexpr size_t kNone = std::string::npos;
+  const size_t n = w.bytes.size();
+  // The next visible marker of the same kind after each visible marker.
+  std::vector<size_t> next(n, kNone);
+  std::array<size_t, 256> later;
+  later.fill(kNone);
+  for (size_t k = n; k-- > 0;) {
+    if (w.visible[k] == 0 || MarkerColor(w.bytes[k]) < 0) continue;
+    const unsigned char c = static_cast<unsigned char>(w.bytes[k]);
+    next[k] = later[c];
+    later[c] = k;
+  }
+
+  // What becomes of each byte: kept, dropped (a prefix), or replaced by the
+  // sequences that open a span (its colour and blink) or close one.
+  enum : uint8_t { kKeep, kDrop, kOpen, kClose };
+  std::vector<uint8_t> role(n, kKeep);
+  std::vector<int16_t> span_color(n, 0);
+  std::vector<uint8_t> span_blinks(n, 0);
+  // A byte still in the line as it stands when the scan is at `k`: the
+  // prefix of a span is only what directly precedes its marker there.
+  auto at = [&](size_t k) {
+    return w.visible[k] != 0 && role[k] == kKeep ? w.bytes[k] : '\0';
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (role[i] != kKeep || w.visible[i] == 0) continue;
+    const int16_t color = MarkerColor(w.bytes[i]);
+    if (color < 0 || next[i] == kNone) continue;  // unpaired: an ordinary character
+    const char p1 = i >= 1 ? at(i - 1) : '\0';
+    const char p2 = i >= 2 && p1 != '\0' ? at(i - 2) : '\0';
     bool dim = false, blinks = false;
     size_t prefix = 0;
-    auto at = [&](size_t back_by) { return i >= back_by && w.visible[i - back_by] ? w.bytes[i - back_by] : '\0'; };
-    const char p1 = at(1), p2 = at(2);
     if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%')) {
       dim = blinks = true;
       prefix = 2;
@@ -105,23 +133,34 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
       blinks = true;
       prefix = 1;
     }
-    const int16_t span_color = dim ? color - 8 : color;
-
-    Working next;
-    next.bytes.reserve(w.bytes.size() + 48);
-    next.visible.reserve(w.bytes.size() + 48);
-    const size_t e_len = i - prefix;
-    next.Append(w, 0, e_len);
-    next.Append(kReset, 0);
-    AppendColored(door, next, span_color, back, blinks, w, i + 1, j);
-    next.Append(kReset, 0);
-    AppendColored(door, next, fore, back, blink, w, j + 1, w.bytes.size());
-    w = std::move(next);
-    // Scanning goes on just after E: the reset and colour sequences hold no
-    // markers, so the next span is found inside this one's text (nesting) or
-    // after it.
-    i = e_len;
+    for (size_t p = 1; p <= prefix; ++p) role[i - p] = kDrop;
+    role[i] = kOpen;
+    span_color[i] = dim ? int16_t(color - 8) : color;
+    span_blinks[i] = blinks ? 1 : 0;
+    role[next[i]] = kClose;
   }
+
+  Working out;
+  out.bytes.reserve(n + 64);
+  out.visible.reserve(n + 64);
+  for (size_t k = 0; k < n; ++k) {
+    switch (role[k]) {
+      case kKeep:
+        out.bytes.push_back(w.bytes[k]);
+        out.visible.push_back(w.visible[k]);
+        break;
+      case kDrop: break;
+      case kOpen:
+        out.Append(kReset, 0);
+        AppendColorSeq(door, out, span_color[k], back, span_blinks[k] != 0);
+        break;
+      case kClose:
+        out.Append(kReset, 0);
+        AppendColorSeq(door, out, fore, back, blink);
+        break;
+    }
+  }
+  w = std::move(out);
 }
 
 void SendToCaller(Door& door, std::string_view bytes) {
