@@ -49,5 +49,15 @@ BENCHMARK(BM_ColorPrintPlainLine);
 void BM_ColorPrintPrompt(benchmark::State& state) { Run(state, "Command ~[~}?}~]~: ", 1); }
 BENCHMARK(BM_ColorPrintPrompt);
 
+// A line of many spans (a sysop's file sent through the writer): the cost
+// per line grows with its length, not with its length times its markers.
+void BM_ColorPrintManySpans(benchmark::State& state) {
+  std::string line;
+  for (int64_t k = 0; k < state.range(0); ++k) line += "*~dim~ %@blink@ `a^b`c^ |x{y|z{ ";
+  Run(state, line, 1);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ColorPrintManySpans)->RangeMultiplier(8)->Range(8, 4096)->Complexity();
+
 }  // namespace
 }  // namespace gabline
