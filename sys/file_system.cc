@@ -312,14 +312,40 @@ int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
   return err != 0 ? err : close_err;
 }
 
+// The largest file whose old content an in-place write keeps to put back
+// (drop files are a few hundred bytes).
+constexpr off_t kRestoreLimit = 1 << 20;
+
 int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  // Opened for reading too, so that the old content can be put back when
+  // the write stops partway; a file this process may write but not read is
+  // written without that safety.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  bool can_restore = fd >= 0;
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  Fd file(fd);
   if (!file.ok()) return LastError();
+  std::string old;
+  struct stat st;
+  if (can_restore && ::fstat(file.get(), &st) == 0 && st.st_size <= kRestoreLimit) {
+    old.resize(size_t(st.st_size));
+    ssize_t n = ::pread(file.get(), old.data(), old.size(), 0);
+    can_restore = n == ssize_t(old.size());
+  } else {
+    can_restore = false;
+  }
   // Overwrite first and cut the tail afterwards: the blocks being
   // overwritten need no new space, so a full disk fails before the old
   // content is thrown away rather than after.
   int err = PwriteAll(file.get(), data, 0);
   if (err == 0 && ::ftruncate(file.get(), off_t(data.size())) != 0) err = LastError();
+  // A longer file needs new blocks, and a full disk fails the write after
+  // the first part of the new content went over the old: the old content
+  // goes back over the same blocks (no new space), so the reader never
+  // finds half of each.
+  if (err != 0 && can_restore && PwriteAll(file.get(), old, 0) == 0) {
+    (void)::ftruncate(file.get(), off_t(old.size()));
+  }
   if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
   int close_err = file.Close();
   return err != 0 ? err : close_err;
