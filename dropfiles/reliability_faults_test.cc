@@ -5,6 +5,9 @@
 // the file whose write failed keeps its original bytes and no temporary file
 // is left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,6 +208,23 @@ struct ExitRun {
   }
 };
 
+// The exit through the trap, on a door already set up.
+struct ExitRunner {
+  TestDoor& t;
+  bool Exit() {
+    try {
+      try {
+        DoorExit(t.door, "N");
+      } catch (const DoorError& e) {
+        ErrorText(t.door, e.code(), e.location());
+      }
+    } catch (const DoorEnded&) {
+      return true;
+    }
+    return false;
+  }
+};
+
 TEST(DropFileFaultsTest, EveryWriteOfTheExitFailingEndsInTheReportWithNothingHalfWritten) {
   for (const DropSetup& setup : DropSetups()) {
     // A clean exit: how many writes of each kind it makes, and the files it
@@ -274,6 +294,50 @@ TEST(DropFileFaultsTest, TheFileWhoseWriteFailedKeepsItsBytes) {
     ASSERT_TRUE(run.Exit()) << setup.label;
     const std::string drop = setup.through_link ? "real/" + setup.drop : setup.drop;
     EXPECT_EQ(run.t.dir.Read(drop), run.before.at(drop)) << setup.label;
+  }
+}
+
+// On the real file system, a write that stops partway (the disk fills up
+// after the first blocks; here the process's file-size limit, which fails
+// the same way) leaves the BBS's file as it was, whether the file is
+// replaced or rewritten in place. The exit runs in a child process, so the
+// limit stays with it.
+TEST(DropFileFaultsTest, AWriteThatStopsPartwayLeavesTheOriginalBytes) {
+  for (bool through_link : {false, true}) {
+    TestDoor t;
+    t.MakeRemoteAnsiCaller();
+    const std::string drop = Fixture("DOOR.SYS");
+    const std::string real = through_link ? "real/DOOR.SYS" : "DOOR.SYS";
+    t.dir.Write(real, drop);
+    if (through_link) {
+      ASSERT_EQ(symlink((t.dir.path() + "/real/DOOR.SYS").c_str(),
+                        (t.dir.path() + "/DOOR.SYS").c_str()),
+                0);
+    }
+    PointAt(t, "DOOR.SYS");
+    ReadDropFile(t.door);
+    ApplyStartInvariants(t.door.session);
+    // A longer caller's name makes the file written back longer than the
+    // file the BBS wrote.
+    t.door.session.UserName += std::string(40, 'X');
+    const std::string text = DropFileText(t.door.session, kDoorSys);
+    ASSERT_GT(text.size(), drop.size() + 20);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {rlim_t(drop.size() + 10), rlim_t(drop.size() + 10)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      ExitRunner run(t);
+      _exit(run.Exit() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string what = through_link ? "in place" : "replaced";
+    EXPECT_EQ(t.dir.Read(real), drop) << what;
+    EXPECT_NE(t.dir.Read(kErrorLogName).find("in Line 203 "), std::string::npos) << what;
+    for (const auto& [path, bytes] : Snapshot(t)) EXPECT_NE(path[0], '~') << what << ": " << path;
   }
 }
 
