@@ -6,6 +6,10 @@
 // every file another node or Lovelink can see is one the clean visit wrote,
 // whole.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -13,6 +17,7 @@
 #include "chat/chat_fixture_test.h"
 #include "chat/chat_session.h"
 #include "chat/node_files.h"
+#include "chat/public_lines.h"
 #include "display/error_report.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
@@ -173,6 +178,34 @@ TEST(ChatFaultsTest, ADiskThatTakesNothingStillEndsTheDoor) {
   EXPECT_FALSE(t.dir.Exists(kErrorLogName));
   EXPECT_FALSE(t.dir.Exists("NOD.5"));
   EXPECT_NE(door.local.RowText(20).find("Disk Full"), std::string::npos);
+}
+
+TEST(ChatFaultsTest, AMessageWhoseWriteStopsPartwayIsNeverSeen) {
+  // On the real file system: the disk fills up after the first blocks of a
+  // message (here the process's file-size limit, which fails the same way).
+  // No recipient finds a message file, and no temporary file is left.
+  ChatFixture f;
+  f.Present(3, "Sue");
+  f.Present(7, "Ann");
+  std::vector<std::string> lines{PublicHeader(5, "Bob")};
+  for (int i = 0; i < kMessageLines; ++i) lines.push_back(std::string(kMessageWidth, 'a' + i));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {200, 200};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      DeliverPublic(f.chat, lines);
+    } catch (const DoorError& e) {
+      _exit(e.code() == kErrDeviceIo && e.location() == kLocMessageWrite ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(f.Listing(), (std::vector<std::string>{"NOD.3", "NOD.7"}));
 }
 
 }  // namespace
