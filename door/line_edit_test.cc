@@ -13,6 +13,7 @@ namespace {
 
 using testing::ScriptedChannel;
 using testing::ScriptedConsole;
+using testing::DoorEnds;
 using testing::TestDoor;
 
 size_t Count(const std::string& haystack, const std::string& needle) {
@@ -21,15 +22,6 @@ size_t Count(const std::string& haystack, const std::string& needle) {
        at = haystack.find(needle, at + needle.size()))
     ++n;
   return n;
-}
-
-bool DoorEnds(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorEnded&) {
-    return true;
-  }
-  return false;
 }
 
 class LineEditTest : public ::testing::Test {

@@ -11,16 +11,8 @@
 namespace gabline {
 namespace {
 
+using testing::DoorEnds;
 using testing::TestDoor;
-
-bool DoorEnds(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorEnded&) {
-    return true;
-  }
-  return false;
-}
 
 class TerminalIoTest : public ::testing::Test {
  protected:

@@ -13,16 +13,8 @@ namespace gabline {
 namespace {
 
 using testing::ScriptedChannel;
+using testing::DoorEnds;
 using testing::TestDoor;
-
-bool DoorEnds(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorEnded&) {
-    return true;
-  }
-  return false;
-}
 
 class TimeLimitsTest : public ::testing::Test {
  protected:

@@ -14,16 +14,8 @@
 namespace gabline {
 namespace {
 
+using testing::DoorEnds;
 using testing::TestDoor;
-
-bool DoorEnds(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const DoorEnded&) {
-    return true;
-  }
-  return false;
-}
 
 // Two ends of a pipe, closed when the test is done.
 struct Pipe {

@@ -1,5 +1,7 @@
 #include "tests/support/test_door.h"
 
+#include "sys/door_error.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -33,6 +35,15 @@ std::string TempDir::Read(const std::string& relative) const {
 
 bool TempDir::Exists(const std::string& relative) const {
   return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}
+
+bool DoorEnds(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorEnded&) {
+    return true;
+  }
+  return false;
 }
 
 TestDoor::TestDoor()

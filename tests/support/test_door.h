@@ -2,6 +2,7 @@
 // local console, the real file system in a fresh temporary door directory.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "door/door.h"
@@ -23,6 +24,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Runs `run`; true when the door ended inside it (DoorExit or ErrorText).
+bool DoorEnds(const std::function<void()>& run);
 
 struct TestDoor {
   TestDoor();
