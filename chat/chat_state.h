@@ -34,6 +34,7 @@ struct IdlePace {
   int64_t last_search_ms = 0;     // when the door directory was last searched
   int64_t last_heartbeat_ms = 0;  // when the once-a-second checks last ran
   int64_t last_draw_ms = 0;       // idle time already turned into draws
+  DirStamp dir_stamp;             // the directory's stamp at the last full search
 };
 
 struct ChatSession {

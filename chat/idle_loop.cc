@@ -18,9 +18,35 @@ constexpr int64_t kHeartbeatMs = 1000;
 constexpr int64_t kSafetySearchMs = 5000;
 // Where it is not, every pass searches; passes come this often.
 constexpr int64_t kUntrustedPassMs = 500;
+// Where the watch is trusted and our senders wake this node by its socket,
+// the watch is not polled but read on every pass: passes come this often,
+// so a file from a sender that sends no wake-up is shown within one.
+constexpr int64_t kHintedPassMs = 250;
 constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
 
 bool WatchTrusted(Door& door) { return door.io.watch != nullptr && door.io.watch->Trusted(); }
+
+// The periodic safety search where the watch is trusted: needed only when
+// the door directory changed since the last full search (one stat instead
+// of reading every name of a big directory).
+bool DirectoryChanged(ChatSession& chat) {
+  FileInfo info;
+  if (chat.door.io.fs->Stat(chat.door.door_dir, info) != 0) return true;
+  return !chat.idle.dir_stamp.Unchanged(info);
+}
+
+// A full search of the door directory, with its stamp noted first (a change
+// during the search then shows as a new stamp next time).
+bool SearchAll(ChatSession& chat, int64_t now, bool trusted) {
+  chat.idle.last_search_ms = now;
+  FileInfo info;
+  if (trusted && chat.door.io.fs->Stat(chat.door.door_dir, info) == 0) {
+    chat.idle.dir_stamp.Record(info, FileClockNs());
+  } else {
+    chat.idle.dir_stamp.Forget();
+  }
+  return ShowIncoming(chat);
+}
 
 int Seconds(Door& door) { return door.io.clock->Now().SecondsSinceMidnight(); }
 
@@ -94,20 +120,30 @@ bool IdleUntilKey(ChatSession& chat) {
       IdleHeartbeat(door);
     }
     const bool trusted = WatchTrusted(door);
-    if (search || !trusted || now - pace.last_search_ms >= kSafetySearchMs) {
+    bool search_all = search || !trusted || door.heard.overflow;
+    if (!search_all && now - pace.last_search_ms >= kSafetySearchMs) {
       pace.last_search_ms = now;
-      if (ShowIncoming(chat)) return false;
+      search_all = DirectoryChanged(chat);
+    }
+    search = false;
+    if (search_all) {
+      if (SearchAll(chat, now, trusted)) return false;
+    } else if (!door.heard.names.empty()) {
+      // The names the waits heard of: no search.
+      if (ShowHeardIncoming(chat)) return false;
     }
     if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;
 
     int64_t timeout = kHeartbeatMs - (now - pace.last_heartbeat_ms);
     if (trusted) {
       timeout = std::min(timeout, kSafetySearchMs - (now - pace.last_search_ms));
+      if (door.wake) timeout = std::min(timeout, kHintedPassMs);
     } else {
       timeout = std::min(timeout, kUntrustedPassMs);
     }
-    WakeReasons woke = ReleaseTimeSlice(door, int(std::max<int64_t>(timeout, 1)));
-    search = woke.dir_changed;
+    // What the wait hears of lands in door.heard (names, or an overflow),
+    // which the next pass looks at; an untrusted watch searches anyway.
+    ReleaseTimeSlice(door, int(std::max<int64_t>(timeout, 1)));
   }
 }
 

@@ -1,5 +1,8 @@
 #include "chat/incoming.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 
 #include "chat/chat_io.h"
@@ -9,26 +12,75 @@
 #include "sys/door_error.h"
 
 namespace gabline {
+namespace {
 
-bool ShowIncoming(ChatSession& chat) {
-  std::vector<std::string> names = FindAll(chat, "PU*." + std::to_string(chat.Node()));
-  if (names.empty()) return false;
+// Shows the files `names` in that order, each after a line feed, and
+// deletes them. A file that is gone by the time it is read is skipped when
+// `gone_ok` (a name heard of, which may be stale).
+bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool gone_ok) {
   FileSystem& fs = *chat.door.io.fs;
+  bool shown = false;
   for (const auto& name : names) {
     const std::string path = chat.Path(name);
     std::string data;
     if (int err = fs.ReadFile(path, data); err != 0) {
+      if (gone_ok && err == ENOENT) continue;
       ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
     }
     NewLines(chat.door, 1);
     for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
+    shown = true;
     // Only this node deletes its messages; one that is already gone is no
     // error.
     if (int err = fs.Remove(path); err != 0 && err != ENOENT) {
       ThrowErrno(err, kLocIncomingDelete, "cannot delete " + path);
     }
   }
-  return true;
+  return shown;
+}
+
+}  // namespace
+
+bool ShowIncoming(ChatSession& chat) {
+  // The search finds whatever was heard of too.
+  chat.door.heard = HeardMessages{};
+  std::vector<std::string> names = FindAll(chat, "PU*." + std::to_string(chat.Node()));
+  if (names.empty()) return false;
+  return ShowFiles(chat, names, false);
+}
+
+std::vector<std::string> HeardByAge(ChatSession& chat) {
+  std::vector<std::string> heard = std::move(chat.door.heard.names);
+  chat.door.heard.names.clear();
+  std::sort(heard.begin(), heard.end());
+  heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+  struct Found {
+    std::string name;
+    int64_t mtime_ns;
+  };
+  std::vector<Found> found;
+  FileSystem& fs = *chat.door.io.fs;
+  for (auto& name : heard) {
+    FileInfo info;
+    // Gone (shown by an earlier look, or never whole) or not a plain file:
+    // a search would not show it either.
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || !S_ISREG(info.mode)) continue;
+    found.push_back(Found{std::move(name), info.mtime_ns});
+  }
+  // The order a search gives: as written, then by name.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.mtime_ns != b.mtime_ns ? a.mtime_ns < b.mtime_ns : a.name < b.name;
+  });
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (auto& f : found) names.push_back(std::move(f.name));
+  return names;
+}
+
+bool ShowHeardIncoming(ChatSession& chat) {
+  const std::vector<std::string> names = HeardByAge(chat);
+  if (names.empty()) return false;
+  return ShowFiles(chat, names, true);
 }
 
 }  // namespace gabline

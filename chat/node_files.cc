@@ -30,6 +30,24 @@ int64_t EpochNs(const LocalTime& t) {
   return int64_t(std::mktime(&tm)) * 1'000'000'000;
 }
 
+// Tells the recipient's session that `name` is there for it, so it need not
+// wait for its watch or search. Only a hint: a node number that is not one
+// or a recipient without a socket is left to find the file itself.
+void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name) {
+  int number = 0;
+  for (char c : node) {
+    if (c < '0' || c > '9' || number > 100000) return;
+    number = number * 10 + (c - '0');
+  }
+  if (node.empty()) return;
+  Door& door = chat.door;
+  if (door.wake) {
+    door.wake->Send(door.door_dir, number, name);
+  } else {
+    SendWake(door.door_dir, number, name);
+  }
+}
+
 }  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
@@ -104,9 +122,12 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
     std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
     std::string path = chat.Path(name + "." + node);
-    int err = fs.PublishNew(path, data, mtime, node);
+    // Not synced: the link publishes it whole, and a chat line is not worth
+    // a disk flush per recipient.
+    int err = fs.PublishNew(path, data, mtime, node, false);
     if (err == 0) {
       chat.last_message_mtime_ns = mtime;
+      WakeRecipient(chat, node, name + "." + node);
       return true;
     }
     // The temporary file went: the recipient's new session cleaned up, so

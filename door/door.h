@@ -17,6 +17,7 @@
 #include "sys/dir_watch.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
+#include "sys/wake_socket.h"
 #include "sys/local_console.h"
 #include "sys/local_screen.h"
 
@@ -114,6 +115,13 @@ struct Door {
   // The node's lock file, held open (and locked) for the life of the
   // session; -1 before the node number is known.
   int node_lock_fd = -1;
+  // This node's wake socket, bound once the node lock is held (null before,
+  // or when it could not be made); senders nudge it after publishing a
+  // message file for this node.
+  std::unique_ptr<WakeSocket> wake;
+  // The message files for this node that the waits heard of (wake
+  // datagrams, file events) and the idle prompt has not looked at yet.
+  HeardMessages heard;
 };
 
 }  // namespace gabline

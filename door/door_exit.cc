@@ -106,6 +106,8 @@ void DoorExit(Door& door, std::string mode) {
 void ReleaseEnds(Door& door) {
   if (door.ends_released) return;
   door.ends_released = true;
+  // Senders find no socket from now on, rather than one nobody reads.
+  door.wake.reset();
   if (door.io.console != nullptr) door.io.console->Shutdown();
   if (door.io.channel != nullptr && (door.channel_opened || door.session.LocalMode == 0)) {
     door.io.channel->ComClose();

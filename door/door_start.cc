@@ -224,6 +224,8 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   // The sysop's view of the node, from any terminal: only now that the
   // node is ours may its socket be replaced.
   OfferMonitor(door);
+  // Other nodes' senders wake this one at once through it.
+  OfferWakeSocket(door);
 
   StatusLine(door);
   int row = door.local.row();

@@ -32,4 +32,11 @@ void OfferMonitor(Door& door) {
   door.io.console = door.owned_console.get();
 }
 
+void OfferWakeSocket(Door& door) {
+  if (door.node_lock_fd < 0) return;
+  std::string problem;
+  door.wake = WakeSocket::Open(door.door_dir, door.session.NodeNumber, problem);
+  if (!door.wake) SysopLog(door, "No wake socket: " + problem);
+}
+
 }  // namespace gabline

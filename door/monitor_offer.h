@@ -15,4 +15,9 @@ namespace gabline {
 // be made, the node runs on without a monitor and the sysop log says why.
 void OfferMonitor(Door& door);
 
+// Binds the node's wake socket (door.wake), replacing a dead session's;
+// like the monitor, only while holding the node's lock. Without it the
+// node runs on, found by its directory watch, and the sysop log says why.
+void OfferWakeSocket(Door& door);
+
 }  // namespace gabline

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/terminal_io.h"
+#include "sys/file_services.h"
 
 namespace gabline {
 namespace {
@@ -46,6 +47,7 @@ struct PollSet {
   int console_first = -1;
   int console_count = 0;
   int watch = -1;
+  int wake = -1;
   int signal = -1;
   bool any_real = false;  // anything besides the signal pipe
 
@@ -70,11 +72,46 @@ PollSet BuildPollSet(Door& door, bool for_input) {
       set.Add(fd, POLLIN);
       ++set.console_count;
     }
-  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0)
+  if (for_input && door.wake) set.wake = set.Add(door.wake->Fd(), POLLIN);
+  // With a trusted watch and a wake socket, this node's messages from our
+  // own senders come as datagrams; file events for the other nodes' files
+  // would only wake it for nothing, so the watch is read once a wait
+  // instead (the idle prompt's passes are short enough for a sender that
+  // sends no datagram). Without the socket the watch wakes the wait.
+  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0 &&
+      !(door.io.watch->Trusted() && door.wake))
     set.watch = set.Add(door.io.watch->Fd(), POLLIN);
   set.any_real = !set.fds.empty();
   if (g_signal_pipe[0] >= 0) set.signal = set.Add(g_signal_pipe[0], POLLIN);
   return set;
+}
+
+// True for a name of a message file for this node ("PU*." + node).
+bool OwnMessageName(const std::string& pattern, std::string_view name) {
+  return DosWildcardMatch(pattern, name);
+}
+
+// Reads what the wake socket and the watch said during a wait and keeps the
+// names of this node's message files in door.heard. True when this node has
+// something to look at: a name, an overflow, or an untrusted watch (whose
+// silence means nothing).
+bool TakeHints(Door& door, const PollSet& set) {
+  const std::string pattern = "PU*." + std::to_string(door.session.NodeNumber);
+  auto own = [&pattern](std::string_view name) { return OwnMessageName(pattern, name); };
+  bool changed = false;
+  if (set.Ready(set.wake)) changed |= door.wake->Drain(own, door.heard);
+  DirWatch* watch = door.io.watch;
+  if (watch == nullptr) return changed;
+  // Read without blocking when it was not polled, so its queue never fills.
+  if (set.watch < 0 ? watch->Fd() >= 0 : set.Ready(set.watch)) {
+    std::vector<std::string> names;
+    bool overflow = false;
+    if (watch->DrainMatching(own, names, overflow)) changed = true;
+    for (auto& name : names) door.heard.Add(std::move(name));
+    if (overflow) door.heard.overflow = true;
+  }
+  if (!watch->Trusted()) changed = true;
+  return changed;
 }
 
 // `local_keys` false: the waiter reads no local keys, so keys already
@@ -132,10 +169,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     // read its end of file.
     if (!for_input) door.hangup_requested = true;
   }
-  if (door.io.watch != nullptr && for_input) {
-    if (set.Ready(set.watch)) wake.dir_changed = door.io.watch->Drain();
-    if (!door.io.watch->Trusted()) wake.dir_changed = true;
-  }
+  if (for_input) wake.dir_changed = TakeHints(door, set);
   if (set.Ready(set.signal)) DrainSignalPipe();
   if (CarrierGone(door)) wake.hangup = true;
   wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;

@@ -2,6 +2,7 @@
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,21 @@ constexpr uint32_t kTrustedMagic[] = {
 };
 
 }  // namespace
+
+void DirStamp::Record(const FileInfo& dir, int64_t seen_ns) {
+  mtime_ns_ = dir.mtime_ns;
+  settled_ = dir.exists && seen_ns - dir.mtime_ns >= kGranularityNs;
+}
+
+bool DirStamp::Unchanged(const FileInfo& dir) const {
+  return settled_ && dir.exists && dir.mtime_ns == mtime_ns_;
+}
+
+int64_t FileClockNs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 bool IsTrustedLocalFileSystem(const std::string& dir) {
   struct statfs st;
@@ -53,7 +69,8 @@ InotifyDirWatch::~InotifyDirWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool InotifyDirWatch::Drain() {
+template <typename Seen>
+bool InotifyDirWatch::ReadEvents(const Seen& seen) {
   if (fd_ < 0) return false;
   bool any = false;
   alignas(struct inotify_event) char buf[8192];
@@ -70,10 +87,34 @@ bool InotifyDirWatch::Drain() {
       // The directory went away or was unmounted: the watch is dead, so
       // silence no longer means anything.
       if (ev->mask & IN_IGNORED) trusted_ = false;
+      seen(*ev);
       off += ssize_t(sizeof(struct inotify_event)) + ev->len;
     }
   }
   return any;
+}
+
+bool InotifyDirWatch::Drain() {
+  return ReadEvents([](const struct inotify_event&) {});
+}
+
+bool InotifyDirWatch::DrainMatching(const NameFilter& keep, std::vector<std::string>& names,
+                                    bool& overflow) {
+  bool kept = false;
+  ReadEvents([&](const struct inotify_event& ev) {
+    // A full queue dropped events; a dead watch may have missed some.
+    if (ev.mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
+      overflow = true;
+      kept = true;
+      return;
+    }
+    if (ev.len == 0) return;
+    const std::string_view name(ev.name);  // NUL-padded to its length
+    if (!keep(name)) return;
+    names.emplace_back(name);
+    kept = true;
+  });
+  return kept;
 }
 
 }  // namespace gabline

@@ -78,9 +78,9 @@ int FaultyFileSystem::WriteReplace(const std::string& path, std::string_view dat
 }
 
 int FaultyFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
-                                 const std::string& temp_ext) {
+                                 const std::string& temp_ext, bool durable) {
   if (int err = Check(FsOp::kPublishNew)) return err;
-  return inner_.PublishNew(path, data, mtime_ns, temp_ext);
+  return inner_.PublishNew(path, data, mtime_ns, temp_ext, durable);
 }
 
 int FaultyFileSystem::Append(const std::string& path, std::string_view data) {

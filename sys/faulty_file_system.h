@@ -54,7 +54,7 @@ class FaultyFileSystem : public FileSystem {
   int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
-                 const std::string& temp_ext) override;
+                 const std::string& temp_ext, bool durable = true) override;
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;

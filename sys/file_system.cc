@@ -100,7 +100,7 @@ std::string TempBase() {
 // synced; `mtime_ns` (when nonzero) becomes its modification time. On
 // success `temp` names the file and it is closed; on failure nothing is left.
 int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
-              const std::string& temp_ext, int64_t mtime_ns, std::string& temp) {
+              const std::string& temp_ext, int64_t mtime_ns, bool durable, std::string& temp) {
   std::string dir = DirectoryOf(path);
   std::string ext = temp_ext.empty() ? "TMP" : temp_ext;
   int fd = -1;
@@ -112,7 +112,7 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
   if (fd < 0) return EEXIST;
   Fd file(fd);
   int err = WriteAll(file.get(), data);
-  if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  if (err == 0 && durable && ::fsync(file.get()) != 0) err = LastError();
   if (err == 0 && mtime_ns != 0) {
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -274,7 +274,7 @@ int PosixFileSystem::Remove(const std::string& path) {
 int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                                   const std::string& temp_ext) {
   std::string temp;
-  if (int err = WriteTemp(path, data, mode, temp_ext, 0, temp); err != 0) return err;
+  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, temp); err != 0) return err;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = LastError();
     ::unlink(temp.c_str());
@@ -284,9 +284,11 @@ int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data
 }
 
 int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
-                                const std::string& temp_ext) {
+                                const std::string& temp_ext, bool durable) {
   std::string temp;
-  if (int err = WriteTemp(path, data, 0644, temp_ext, mtime_ns, temp); err != 0) return err;
+  if (int err = WriteTemp(path, data, 0644, temp_ext, mtime_ns, durable, temp); err != 0) {
+    return err;
+  }
   int err = LinkNoReplace(temp, path);
   // After a link the temporary name is a second name of the published file;
   // after a failure it is the leftover. Either way it goes (it may already

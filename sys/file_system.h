@@ -71,8 +71,12 @@ class FileSystem {
   // `mtime_ns` (when nonzero) is set on the file before it is published.
   // ENOENT when the temporary file vanished before it was published (the
   // recipient's start-up cleanup removed it: the recipient left).
+  // `durable` false skips the sync before publishing: the file still
+  // appears whole (the link is atomic), it is only not safe from a power
+  // cut (a chat line, where a sync per recipient would cost more than the
+  // line is worth).
   virtual int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
-                         const std::string& temp_ext) = 0;
+                         const std::string& temp_ext, bool durable = true) = 0;
   // Appends to a file, creating it when missing (logs).
   virtual int Append(const std::string& path, std::string_view data) = 0;
   // Writes `data` at `offset` of an existing file in place (one record of a
@@ -107,7 +111,7 @@ class PosixFileSystem : public FileSystem {
   int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
-                 const std::string& temp_ext) override;
+                 const std::string& temp_ext, bool durable = true) override;
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;

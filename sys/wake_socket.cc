@@ -1,0 +1,124 @@
+#include "sys/wake_socket.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "sys/monitor_protocol.h"
+
+namespace gabline {
+namespace {
+
+// Sends `name` from `fd` to `target` inside `dir`. The name is used
+// relative to the directory when the whole path would not fit a socket
+// address.
+void SendTo(int fd, const std::string& dir, const std::string& target, std::string_view name) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string full = (dir.empty() ? std::string(".") : dir) + "/" + target;
+  auto send = [&](const std::string& where) {
+    memcpy(addr.sun_path, where.c_str(), where.size() + 1);
+    // ENOENT, ECONNREFUSED (a dead session's socket), EAGAIN (a queue
+    // nobody reads): the recipient finds the file by its search instead.
+    (void)sendto(fd, name.data(), name.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return true;
+  };
+  if (full.size() < sizeof addr.sun_path) {
+    send(full);
+  } else if (target.size() < sizeof addr.sun_path) {
+    InDirectory(dir, [&] { return send(target); });
+  }
+}
+
+}  // namespace
+
+std::string WakeSocketName(int node) { return "WAKE" + std::to_string(node) + ".SCK"; }
+
+void HeardMessages::Add(std::string name) {
+  if (overflow) return;
+  if (names.size() >= kMaxNames) {
+    names.clear();
+    overflow = true;
+    return;
+  }
+  names.push_back(std::move(name));
+}
+
+std::unique_ptr<WakeSocket> WakeSocket::Open(const std::string& dir, int node,
+                                             std::string& problem) {
+  const std::string name = WakeSocketName(node);
+  const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      problem = path + " exists and is not a socket";
+      return nullptr;
+    }
+    // A dead session's: the caller holds the node's lock.
+    unlink(path.c_str());
+  }
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = "cannot make a socket: " + std::string(strerror(errno));
+    return nullptr;
+  }
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+  int bind_errno = 0;
+  const bool bound = InDirectory(dir, [&] {
+    // Owner-only from the first moment the name exists.
+    const mode_t old_mask = umask(077);
+    const int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    bind_errno = errno;
+    umask(old_mask);
+    if (rc == 0) chmod(name.c_str(), 0600);
+    return rc == 0;
+  });
+  if (!bound) {
+    problem = "cannot bind " + name + " in " + dir + ": " +
+              strerror(bind_errno != 0 ? bind_errno : errno);
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<WakeSocket> socket(new WakeSocket(fd, path));
+  if (lstat(path.c_str(), &st) == 0) {
+    socket->dev_ = st.st_dev;
+    socket->ino_ = st.st_ino;
+  }
+  return socket;
+}
+
+WakeSocket::~WakeSocket() {
+  if (fd_ >= 0) close(fd_);
+  // Remove the name only while it is still this session's socket.
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+    unlink(path_.c_str());
+  }
+}
+
+ssize_t WakeSocket::Receive(char* buf, size_t size) const {
+  for (;;) {
+    const ssize_t n = recv(fd_, buf, size, MSG_DONTWAIT | MSG_TRUNC);
+    if (n >= 0) return n > ssize_t(size) ? 0 : n;  // too long: dropped as empty
+    if (errno != EINTR) return -1;
+  }
+}
+
+void WakeSocket::Send(const std::string& dir, int node, std::string_view name) const {
+  SendTo(fd_, dir, WakeSocketName(node), name);
+}
+
+void SendWake(const std::string& dir, int node, std::string_view name) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  SendTo(fd, dir, WakeSocketName(node), name);
+  close(fd);
+}
+
+}  // namespace gabline
