@@ -75,5 +75,43 @@ TEST_F(IncomingTest, NamesAcrossMidnightAreShownByAgeNotByName) {
   EXPECT_THAT(FindAll(chat, "PU*.4"), ::testing::ElementsAre("PU235959.4", "PU000000.4"));
 }
 
+TEST_F(IncomingTest, HeardNamesAreShownInTheOrderASearchGivesEachOnceAndTheGoneDropped) {
+  std::vector<std::string> written;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) sender_door.clock.Advance(1000);
+    Send("message " + std::to_string(i));
+  }
+  // The sender's clash names sort by stamp, not as heard: heard out of
+  // order, twice (a datagram and a file event), and one never there.
+  std::vector<std::string> by_search = FindAll(chat, "PU*.4");
+  ASSERT_EQ(by_search.size(), 4u);
+  t.door.heard.names = {by_search[3], by_search[1], "PU000000.4", by_search[0], by_search[1],
+                        by_search[2], by_search[3]};
+  EXPECT_EQ(HeardByAge(chat), by_search);
+  EXPECT_TRUE(t.door.heard.names.empty());
+  // A directory by a message's name is not one.
+  std::filesystem::create_directory(t.dir.path() + "/PU999999.4");
+  t.door.heard.names = {"PU999999.4"};
+  EXPECT_TRUE(HeardByAge(chat).empty());
+}
+
+TEST_F(IncomingTest, OnlyTheHeardFilesAreShownAndASearchFindsTheRest) {
+  Put("PU101010.4", "heard");
+  Put("PU101011.4", "not heard");
+  t.door.heard.names = {"PU101010.4", "PU101012.4"};
+  EXPECT_TRUE(ShowHeardIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\nheard\r\n");
+  EXPECT_FALSE(Has("PU101010.4"));
+  // Everything heard was gone: nothing shown, no prompt again.
+  t.door.heard.names = {"PU101010.4"};
+  EXPECT_FALSE(ShowHeardIncoming(chat));
+  // The fallback: a search shows what no one told of, and forgets the hints.
+  t.door.heard.names = {"PU101010.4"};
+  t.door.heard.overflow = true;
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\nnot heard\r\n");
+  EXPECT_TRUE(t.door.heard.empty());
+}
+
 }  // namespace
 }  // namespace gabline

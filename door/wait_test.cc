@@ -179,3 +179,61 @@ TEST_F(WaitTest, LocalSessionEndsWhenTheKeyboardInputEnds) {
 
 }  // namespace
 }  // namespace gabline
+
+namespace gabline {
+namespace {
+
+// A trusted watch on the real directory, as on a local disk.
+struct TrustedWatchDoor : testing::TestDoor {
+  TrustedWatchDoor() : inotify(dir.path()) {
+    MakeRemoteAnsiCaller();
+    door.io.watch = &inotify;
+  }
+  InotifyDirWatch inotify;
+};
+
+TEST(WaitHintsTest, WakeDatagramsAndThisNodesFileEventsAreHeardOthersAreNot) {
+  TrustedWatchDoor t;
+  if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
+  std::string problem;
+  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
+  ASSERT_TRUE(t.door.wake) << problem;
+  PosixFileSystem fs;
+  // A sender of ours: the file, then the datagram.
+  ASSERT_EQ(fs.PublishNew(t.dir.path() + "/PU143005.5", "a", 0, "5", false), 0);
+  SendWake(t.door.door_dir, 5, "PU143005.5");
+  // A copy that sends no datagram, and files for other nodes.
+  t.dir.Write("pu143006.5", "b");
+  t.dir.Write("PU143007.6", "c");
+  t.dir.Write("NOD.5", "d");
+  SendWake(t.door.door_dir, 5, "PU143008.6");
+  WakeReasons woke = WaitForEvents(t.door, 0);
+  EXPECT_TRUE(woke.dir_changed);
+  EXPECT_FALSE(t.door.heard.overflow);
+  EXPECT_EQ(t.door.heard.names,
+            (std::vector<std::string>{"PU143005.5", "PU143005.5", "pu143006.5"}));
+  // Only other nodes' files since: nothing for this node.
+  t.door.heard = {};
+  t.dir.Write("PU143009.6", "e");
+  EXPECT_FALSE(WaitForEvents(t.door, 0).dir_changed);
+  EXPECT_TRUE(t.door.heard.empty());
+}
+
+TEST(WaitHintsTest, WithoutAWakeSocketTheWatchStillWakesTheWait) {
+  TrustedWatchDoor t;
+  if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
+  SystemClock real;
+  t.door.io.clock = &real;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t.dir.Write("PU143005.5", "a");
+  });
+  // Woken by the file long before the timeout (a hang limit, not a timing).
+  WakeReasons woke = WaitForEvents(t.door, 60'000);
+  writer.join();
+  EXPECT_TRUE(woke.dir_changed);
+  EXPECT_EQ(t.door.heard.names, std::vector<std::string>{"PU143005.5"});
+}
+
+}  // namespace
+}  // namespace gabline

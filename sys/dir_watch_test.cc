@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "sys/file_services.h"
 #include "sys/file_system.h"
 #include "tests/support/test_door.h"
 
@@ -136,6 +137,56 @@ TEST(NoDirWatchTest, NeverTrusted) {
   EXPECT_EQ(watch.Fd(), -1);
   EXPECT_FALSE(watch.Trusted());
   EXPECT_FALSE(watch.Drain());
+}
+
+}  // namespace
+}  // namespace gabline
+
+namespace gabline {
+namespace {
+
+TEST(InotifyDirWatchTest, DrainMatchingKeepsOnlyTheNamesAskedFor) {
+  TempDir dir;
+  PosixFileSystem fs;
+  InotifyDirWatch watch(dir.path());
+  ASSERT_GE(watch.Fd(), 0);
+  auto node5 = [](std::string_view n) { return DosWildcardMatch("PU*.5", n); };
+  // Other nodes' files and the temporary names wake nobody.
+  ASSERT_EQ(fs.PublishNew(dir.path() + "/PU143005.6", "x", 0, "6"), 0);
+  ASSERT_EQ(fs.WriteReplace(dir.path() + "/NOD.5", "x", 0644, "5"), 0);
+  std::vector<std::string> names;
+  bool overflow = false;
+  EXPECT_FALSE(watch.DrainMatching(node5, names, overflow));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(overflow);
+  // Another copy may write the name in lower case.
+  ASSERT_EQ(fs.PublishNew(dir.path() + "/PU143005.5", "x", 0, "5"), 0);
+  dir.Write("pu143006.5", "y");
+  EXPECT_TRUE(watch.DrainMatching(node5, names, overflow));
+  EXPECT_EQ(names, (std::vector<std::string>{"PU143005.5", "pu143006.5"}));
+  EXPECT_FALSE(overflow);
+}
+
+TEST(DirStampTest, OnlyASettledUnchangedStampSkipsTheSearch) {
+  const int64_t s = 1'000'000'000;
+  FileInfo dir;
+  dir.exists = true;
+  dir.mtime_ns = 100 * s;
+  DirStamp stamp;
+  EXPECT_FALSE(stamp.Unchanged(dir));  // nothing recorded yet
+  // Seen within the granularity of its own stamp: a change in the same
+  // tick would not show, so it is not trusted.
+  stamp.Record(dir, dir.mtime_ns + s / 2);
+  EXPECT_FALSE(stamp.Unchanged(dir));
+  stamp.Record(dir, dir.mtime_ns + DirStamp::kGranularityNs);
+  EXPECT_TRUE(stamp.Unchanged(dir));
+  FileInfo changed = dir;
+  changed.mtime_ns += 1;
+  EXPECT_FALSE(stamp.Unchanged(changed));
+  FileInfo gone;
+  EXPECT_FALSE(stamp.Unchanged(gone));
+  stamp.Forget();
+  EXPECT_FALSE(stamp.Unchanged(dir));
 }
 
 }  // namespace
