@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "sys/node_socket.h"
 #include "sys/terminal_console.h"
 
 namespace gabline {
@@ -38,30 +39,6 @@ struct MonitorServer::Monitor {
 
 namespace {
 
-// Binds `fd` to `name` inside `dir` by name relative to it, so a long door
-// directory never meets the socket address's length limit.
-bool BindInDirectory(int fd, const std::string& dir, const std::string& name,
-                     std::string& problem) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  memcpy(addr.sun_path, name.c_str(), name.size() + 1);
-  int bind_errno = 0;
-  const bool entered = InDirectory(dir, [&] {
-    // Owner-only from the first moment the name exists.
-    const mode_t old_mask = umask(077);
-    const int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    bind_errno = errno;
-    umask(old_mask);
-    if (rc == 0) chmod(name.c_str(), 0600);
-    return rc == 0;
-  });
-  if (!entered) {
-    problem = "cannot bind " + name + " in " + dir + ": " +
-              strerror(bind_errno != 0 ? bind_errno : errno);
-  }
-  return entered;
-}
-
 }  // namespace
 
 std::string MonitorSocketName(int node) { return "MON" + std::to_string(node) + ".SCK"; }
@@ -81,26 +58,8 @@ std::unique_ptr<MonitorServer> MonitorServer::Open(const std::string& dir, int n
                                                    StatusSource status, std::string& problem) {
   const std::string name = MonitorSocketName(node);
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
-  // A socket left by a dead session of this node: the caller holds the
-  // node's lock, so no live session owns it. Anything else by that name is
-  // the sysop's and stays.
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      problem = path + " exists and is not a socket";
-      return nullptr;
-    }
-    unlink(path.c_str());
-  }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    problem = "cannot make a socket: " + std::string(strerror(errno));
-    return nullptr;
-  }
-  if (!BindInDirectory(fd, dir, name, problem)) {
-    close(fd);
-    return nullptr;
-  }
+  const int fd = OpenNodeSocket(dir, name, SOCK_STREAM, problem);
+  if (fd < 0) return nullptr;
   if (listen(fd, kMaxMonitors) != 0) {
     problem = "cannot listen on " + path + ": " + strerror(errno);
     close(fd);
@@ -109,6 +68,7 @@ std::unique_ptr<MonitorServer> MonitorServer::Open(const std::string& dir, int n
   }
   std::unique_ptr<MonitorServer> server(
       new MonitorServer(inner, clock, std::move(status), fd, path));
+  struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     server->socket_dev_ = st.st_dev;
     server->socket_ino_ = st.st_ino;

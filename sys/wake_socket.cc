@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "sys/monitor_protocol.h"
+#include "sys/node_socket.h"
 
 namespace gabline {
 namespace {
@@ -52,39 +53,9 @@ std::unique_ptr<WakeSocket> WakeSocket::Open(const std::string& dir, int node,
                                              std::string& problem) {
   const std::string name = WakeSocketName(node);
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
+  const int fd = OpenNodeSocket(dir, name, SOCK_DGRAM, problem);
+  if (fd < 0) return nullptr;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      problem = path + " exists and is not a socket";
-      return nullptr;
-    }
-    // A dead session's: the caller holds the node's lock.
-    unlink(path.c_str());
-  }
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    problem = "cannot make a socket: " + std::string(strerror(errno));
-    return nullptr;
-  }
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  memcpy(addr.sun_path, name.c_str(), name.size() + 1);
-  int bind_errno = 0;
-  const bool bound = InDirectory(dir, [&] {
-    // Owner-only from the first moment the name exists.
-    const mode_t old_mask = umask(077);
-    const int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    bind_errno = errno;
-    umask(old_mask);
-    if (rc == 0) chmod(name.c_str(), 0600);
-    return rc == 0;
-  });
-  if (!bound) {
-    problem = "cannot bind " + name + " in " + dir + ": " +
-              strerror(bind_errno != 0 ? bind_errno : errno);
-    close(fd);
-    return nullptr;
-  }
   std::unique_ptr<WakeSocket> socket(new WakeSocket(fd, path));
   if (lstat(path.c_str(), &st) == 0) {
     socket->dev_ = st.st_dev;
