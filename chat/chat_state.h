@@ -35,6 +35,11 @@ struct IdlePace {
   int64_t last_heartbeat_ms = 0;  // when the once-a-second checks last ran
   int64_t last_draw_ms = 0;       // idle time already turned into draws
   DirStamp dir_stamp;             // the directory's stamp at the last full search
+  int64_t last_full_search_ms = 0;  // when the last full search ran
+  int64_t next_heartbeat_ms = 0;    // when the time checks can next decide anything
+  // The time settings the last time checks saw; a sysop key that changes
+  // one has them run again at once.
+  int64_t heartbeat_inputs = 0;
 };
 
 struct ChatSession {

@@ -14,14 +14,13 @@ namespace gabline {
 namespace {
 
 constexpr int64_t kHeartbeatMs = 1000;
-// Where the watch is trusted, a search now and then all the same.
-constexpr int64_t kSafetySearchMs = 5000;
+// Where the watch is trusted it sees every file that arrives; after its
+// waits were not all read (an overflow) the next pass searches, and as a
+// last safety net a full search runs this often when the directory's stamp
+// changed.
+constexpr int64_t kSafetyNetMs = 60000;
 // Where it is not, every pass searches; passes come this often.
 constexpr int64_t kUntrustedPassMs = 500;
-// Where the watch is trusted and our senders wake this node by its socket,
-// the watch is not polled but read on every pass: passes come this often,
-// so a file from a sender that sends no wake-up is shown within one.
-constexpr int64_t kHintedPassMs = 250;
 constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
 
 bool WatchTrusted(Door& door) { return door.io.watch != nullptr && door.io.watch->Trusted(); }
@@ -39,6 +38,7 @@ bool DirectoryChanged(ChatSession& chat) {
 // during the search then shows as a new stamp next time).
 bool SearchAll(ChatSession& chat, int64_t now, bool trusted) {
   chat.idle.last_search_ms = now;
+  chat.idle.last_full_search_ms = now;
   FileInfo info;
   if (trusted && chat.door.io.fs->Stat(chat.door.door_dir, info) == 0) {
     chat.idle.dir_stamp.Record(info, FileClockNs());
@@ -49,6 +49,31 @@ bool SearchAll(ChatSession& chat, int64_t now, bool trusted) {
 }
 
 int Seconds(Door& door) { return door.io.clock->Now().SecondsSinceMidnight(); }
+
+// What the time checks decide from besides the clock; a sysop key that
+// changes one of them (more or less time) has them run again at once.
+int64_t HeartbeatInputs(Door& door) {
+  const SessionRecord& s = door.session;
+  return (int64_t(uint16_t(s.TimeLeft)) << 48) ^ (int64_t(uint16_t(s.TimeAdjust)) << 32) ^
+         (int64_t(uint16_t(door.settings.InactivityLimit)) << 16) ^
+         int64_t(uint32_t(door.input.LastKeyTime) * 2654435761u);
+}
+
+// The once-a-second checks of the editor, run only in the seconds in which
+// they can change what the caller sees or decide anything (the same second
+// as a check every second would, within a second): an idle node sleeps up
+// to the next status slot.
+void HeartbeatIfDue(ChatSession& chat, int64_t now) {
+  Door& door = chat.door;
+  IdlePace& pace = chat.idle;
+  if (now < pace.next_heartbeat_ms && HeartbeatInputs(door) == pace.heartbeat_inputs) return;
+  pace.last_heartbeat_ms = now;
+  // Without them a caller idling here would keep the node past the end of
+  // their time.
+  IdleHeartbeat(door);
+  pace.next_heartbeat_ms = now + int64_t(SecondsToNextIdleCheck(door)) * kHeartbeatMs;
+  pace.heartbeat_inputs = HeartbeatInputs(door);
+}
 
 // One chance in 3000 for each draw the idle time stands for.
 bool CompanionDrawn(ChatSession& chat, int64_t now_ms) {
@@ -102,7 +127,7 @@ bool IdleUntilKey(ChatSession& chat) {
   int64_t now = clock.MonotonicMs();
   // Time spent inside a command is not idle time for the draw.
   pace.last_draw_ms = now;
-  pace.last_heartbeat_ms = now - kHeartbeatMs;
+  pace.next_heartbeat_ms = now;
   // Messages that came in during a command are shown on the first pass.
   bool search = true;
   for (;;) {
@@ -113,16 +138,15 @@ bool IdleUntilKey(ChatSession& chat) {
     }
     if (SysopChatFromPrompt(door)) return false;
     now = clock.MonotonicMs();
-    if (now - pace.last_heartbeat_ms >= kHeartbeatMs) {
-      pace.last_heartbeat_ms = now;
-      // The editor's once-a-second checks: without them a caller idling
-      // here would keep the node past the end of their time.
-      IdleHeartbeat(door);
-    }
+    HeartbeatIfDue(chat, now);
     const bool trusted = WatchTrusted(door);
     bool search_all = search || !trusted || door.heard.overflow;
-    if (!search_all && now - pace.last_search_ms >= kSafetySearchMs) {
+    // The trusted watch heard of every file that came (its names were
+    // shown without a search): only the last safety net, and only when the
+    // directory changed since.
+    if (!search_all && now - pace.last_full_search_ms >= kSafetyNetMs) {
       pace.last_search_ms = now;
+      pace.last_full_search_ms = now;
       search_all = DirectoryChanged(chat);
     }
     search = false;
@@ -134,10 +158,13 @@ bool IdleUntilKey(ChatSession& chat) {
     }
     if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;
 
-    int64_t timeout = kHeartbeatMs - (now - pace.last_heartbeat_ms);
+    // Sleep until the time checks or the safety net are next due; keys,
+    // wake datagrams, this node's files and hang-ups end the wait sooner.
+    // The companion draws are counted from the time that passed, however
+    // long the wait.
+    int64_t timeout = pace.next_heartbeat_ms - now;
     if (trusted) {
-      timeout = std::min(timeout, kSafetySearchMs - (now - pace.last_search_ms));
-      if (door.wake) timeout = std::min(timeout, kHintedPassMs);
+      timeout = std::min(timeout, kSafetyNetMs - (now - pace.last_full_search_ms));
     } else {
       timeout = std::min(timeout, kUntrustedPassMs);
     }

@@ -122,6 +122,10 @@ struct Door {
   // The message files for this node that the waits heard of (wake
   // datagrams, file events) and the idle prompt has not looked at yet.
   HeardMessages heard;
+  // Until this time (the monotonic clock, ms) the waits leave the trusted
+  // watch out of their poll set: it last woke this node for other nodes'
+  // files only. Its events wait in the kernel's queue until then.
+  int64_t watch_rest_until_ms = 0;
 };
 
 }  // namespace gabline

@@ -1,5 +1,6 @@
 #include "door/time_limits.h"
 
+#include <algorithm>
 #include <array>
 
 #include "display/clear_screen.h"
@@ -193,6 +194,25 @@ void IdleHeartbeat(Door& door) {
     StatusLine(door);
   }
   CheckTimeLimits(door, door.input.LastKeyTime);
+}
+
+int32_t SecondsToNextIdleCheck(Door& door) {
+  // The refresh windows are counted in idle seconds: look every second.
+  if (door.session.LocalMode == 0 && door.io.channel->CanReopen()) return 1;
+  const int32_t now = SecondsSinceMidnight(door);
+  // The time left changes per minute and the status line per slot.
+  int32_t next = 30 - now % 30;
+  const int32_t last = door.input.LastKeyTime;
+  if (last >= 1) {
+    int32_t idle = now - last;
+    if (idle < 0) idle += kSecondsPerDay;
+    const int16_t limit = door.settings.InactivityLimit < 60 ? 300 : door.settings.InactivityLimit;
+    // The time-out comes on the first second beyond the limit.
+    next = std::min(next, std::max<int32_t>(limit + 1 - idle, 1));
+  } else {
+    next = 1;
+  }
+  return std::max<int32_t>(next, 1);
 }
 
 }  // namespace gabline

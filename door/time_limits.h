@@ -26,6 +26,12 @@ void ToggleLocalDisplay(Door& door);
 // calls CheckTimeLimits with door.input.LastKeyTime. May end the door.
 void IdleHeartbeat(Door& door);
 
+// Whole seconds from now until IdleHeartbeat can next change what the
+// caller sees or decide anything: the next 30-second status slot (every
+// minute boundary is one), the inactivity deadline, or 1 while a serial
+// port refresh may be due. At least 1.
+int32_t SecondsToNextIdleCheck(Door& door);
+
 // The 30-second slot of a SecondsSinceMidnight value (the status line is
 // drawn once per slot).
 inline int32_t StatusSlotOf(int32_t seconds) { return seconds / 30; }

@@ -58,10 +58,23 @@ struct PollSet {
   bool Ready(int index) const { return index >= 0 && fds[size_t(index)].revents != 0; }
 };
 
+// How long a trusted watch stays out of the poll set after it woke this
+// node for nothing: a busy directory then costs a node at most four
+// wake-ups a second, and a file from a sender that sends no wake datagram
+// is still seen within this time.
+constexpr int64_t kWatchRestMs = 250;
+
+// True when the watch may rest: it is trusted and our senders wake this
+// node by its socket, so only a foreign sender's file waits for the rest's
+// end.
+bool WatchMayRest(const Door& door) {
+  return door.wake && door.io.watch != nullptr && door.io.watch->Trusted();
+}
+
 // `for_input` false is the pause of DelaySeconds: the caller's descriptor is
 // watched only for a hang-up, so unread type-ahead cannot wake it again and
 // again.
-PollSet BuildPollSet(Door& door, bool for_input) {
+PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms) {
   PollSet set;
   const int channel_fd = door.session.LocalMode == 0 ? door.io.channel->InputFd() : -1;
   if (channel_fd >= 0) set.channel = set.Add(channel_fd, for_input ? POLLIN : POLLRDHUP);
@@ -73,13 +86,9 @@ PollSet BuildPollSet(Door& door, bool for_input) {
       ++set.console_count;
     }
   if (for_input && door.wake) set.wake = set.Add(door.wake->Fd(), POLLIN);
-  // With a trusted watch and a wake socket, this node's messages from our
-  // own senders come as datagrams; file events for the other nodes' files
-  // would only wake it for nothing, so the watch is read once a wait
-  // instead (the idle prompt's passes are short enough for a sender that
-  // sends no datagram). Without the socket the watch wakes the wait.
-  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0 &&
-      !(door.io.watch->Trusted() && door.wake))
+  // A resting watch is left out; its events are read once the rest is over.
+  const bool resting = WatchMayRest(door) && now_ms < door.watch_rest_until_ms;
+  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0 && !resting)
     set.watch = set.Add(door.io.watch->Fd(), POLLIN);
   set.any_real = !set.fds.empty();
   if (g_signal_pipe[0] >= 0) set.signal = set.Add(g_signal_pipe[0], POLLIN);
@@ -102,8 +111,8 @@ bool TakeHints(Door& door, const PollSet& set) {
   if (set.Ready(set.wake)) changed |= door.wake->Drain(own, door.heard);
   DirWatch* watch = door.io.watch;
   if (watch == nullptr) return changed;
-  // Read without blocking when it was not polled, so its queue never fills.
-  if (set.watch < 0 ? watch->Fd() >= 0 : set.Ready(set.watch)) {
+  // A resting watch was not polled: its events stay queued for later.
+  if (set.Ready(set.watch)) {
     std::vector<std::string> names;
     bool overflow = false;
     if (watch->DrainMatching(own, names, overflow)) changed = true;
@@ -132,48 +141,72 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (wake.caller_input || wake.local_input) return wake;
   }
 
-  timeout_ms = std::max(timeout_ms, 0);
-  const int deadline = console.NextDeadlineMs();
-  const bool console_due = deadline >= 0 && deadline <= timeout_ms;
-  if (console_due) timeout_ms = deadline;
+  Clock& clock = *door.io.clock;
+  const int64_t end = clock.MonotonicMs() + std::max(timeout_ms, 0);
+  for (;;) {
+    const int64_t now = clock.MonotonicMs();
+    int wait_ms = int(std::max<int64_t>(end - now, 0));
+    const int deadline = console.NextDeadlineMs();
+    const bool console_due = deadline >= 0 && deadline <= wait_ms;
+    if (console_due) wait_ms = deadline;
 
-  PollSet set = BuildPollSet(door, for_input);
-  int ready = 0;
-  if (!set.any_real) {
-    // Nothing to poll but the signal pipe: sleep on the door's clock (the
-    // test clock moves on; the real one sleeps, woken early by a signal).
-    door.io.clock->SleepMs(timeout_ms);
-  } else if (!door.io.clock->IsReal()) {
-    // A test clock: look at the descriptors without blocking, and let the
-    // timeout pass on the clock when nothing is ready, so a wait on real
-    // descriptors (a monitor socket, a pipe) cannot stall a test.
-    ready = poll(set.fds.data(), nfds_t(set.fds.size()), 0);
-    if (ready < 0) ready = 0;
-    if (ready == 0) door.io.clock->SleepMs(timeout_ms);
-  } else {
-    ready = poll(set.fds.data(), nfds_t(set.fds.size()), timeout_ms);
-    if (ready < 0) ready = 0;  // EINTR: a signal, seen below
-  }
+    PollSet set = BuildPollSet(door, for_input, now);
+    // A resting watch comes back into the set when its rest is over.
+    const bool resting = for_input && set.watch < 0 && WatchMayRest(door) &&
+                         door.io.watch->Fd() >= 0 && now < door.watch_rest_until_ms;
+    bool rest_ends = false;
+    if (resting && door.watch_rest_until_ms - now < wait_ms) {
+      wait_ms = int(door.watch_rest_until_ms - now);
+      rest_ends = true;
+    }
+    int ready = 0;
+    if (!set.any_real) {
+      // Nothing to poll but the signal pipe: sleep on the door's clock (the
+      // test clock moves on; the real one sleeps, woken early by a signal).
+      clock.SleepMs(wait_ms);
+    } else if (!clock.IsReal()) {
+      // A test clock: look at the descriptors without blocking, and let the
+      // timeout pass on the clock when nothing is ready, so a wait on real
+      // descriptors (a monitor socket, a pipe) cannot stall a test.
+      ready = poll(set.fds.data(), nfds_t(set.fds.size()), 0);
+      if (ready < 0) ready = 0;
+      if (ready == 0) clock.SleepMs(wait_ms);
+    } else {
+      ready = poll(set.fds.data(), nfds_t(set.fds.size()), wait_ms);
+      if (ready < 0) ready = 0;  // EINTR: a signal, seen below
+    }
 
-  bool console_ready = console_due;
-  for (int i = 0; i < set.console_count; ++i)
-    if (set.Ready(set.console_first + i)) console_ready = true;
-  if (console_ready) {
-    console.Service();
-    wake.local_input = console.KeyWaiting();
+    bool console_ready = console_due && !rest_ends;
+    for (int i = 0; i < set.console_count; ++i)
+      if (set.Ready(set.console_first + i)) console_ready = true;
+    if (console_ready) {
+      console.Service();
+      wake.local_input = console.KeyWaiting();
+    }
+    if (set.Ready(set.channel)) {
+      wake.caller_input = for_input;
+      // Asked for no input, the caller's descriptor speaks only of a hang-up
+      // (the other side closed): a lost carrier, even before the channel has
+      // read its end of file.
+      if (!for_input) door.hangup_requested = true;
+    }
+    if (for_input) wake.dir_changed = TakeHints(door, set);
+    // Woken by the watch for other nodes' files only: rest it.
+    if (set.Ready(set.watch) && !wake.dir_changed && WatchMayRest(door))
+      door.watch_rest_until_ms = clock.MonotonicMs() + kWatchRestMs;
+    const bool signalled = set.Ready(set.signal);
+    if (signalled) DrainSignalPipe();
+    if (CarrierGone(door)) wake.hangup = true;
+    // Nothing for the waiter yet (a watch that woke for nothing, a rest that
+    // ended): wait on for the rest of the timeout without going back.
+    const bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
+                         !wake.dir_changed && !wake.hangup && !signalled;
+    if (nothing && clock.IsReal() && clock.MonotonicMs() < end &&
+        (rest_ends || (ready > 0 && set.Ready(set.watch))))
+      continue;
+    wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
+    return wake;
   }
-  if (set.Ready(set.channel)) {
-    wake.caller_input = for_input;
-    // Asked for no input, the caller's descriptor speaks only of a hang-up
-    // (the other side closed): a lost carrier, even before the channel has
-    // read its end of file.
-    if (!for_input) door.hangup_requested = true;
-  }
-  if (for_input) wake.dir_changed = TakeHints(door, set);
-  if (set.Ready(set.signal)) DrainSignalPipe();
-  if (CarrierGone(door)) wake.hangup = true;
-  wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
-  return wake;
 }
 
 }  // namespace
