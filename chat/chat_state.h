@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "door/door.h"
 
@@ -42,6 +43,16 @@ struct IdlePace {
   int64_t heartbeat_inputs = 0;
 };
 
+// The door directory's presence and lockout names as another copy may have
+// spelt them (neither all upper nor all lower case), from a listing of the
+// whole directory that is taken at most every few seconds: a directory of
+// thousands of unrelated files is then not read for every message.
+struct NodeNameCache {
+  bool listed = false;
+  int64_t listed_ms = 0;                                // the monotonic clock
+  std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
+};
+
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
   ChatSession(const ChatSession&) = delete;
@@ -55,6 +66,7 @@ struct ChatSession {
   // sender's messages in the order written.
   int64_t last_message_mtime_ns = 0;
   IdlePace idle;
+  NodeNameCache node_names;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -48,6 +48,12 @@ void WakeRecipient(ChatSession& chat, const std::string& node, const std::string
   }
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
 }  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
@@ -82,33 +88,56 @@ bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::stri
   return chat.door.files.FileMissing(chat.Path(LockoutName(refuser, refused))) == 0;
 }
 
-NodeDirectory::NodeDirectory(ChatSession& chat) : chat_(chat) {
+bool NodeDirectory::Exists(const std::string& name) {
+  FileInfo info;
+  return chat_.door.io.fs->Stat(chat_.Path(name), info) == 0 && info.exists;
+}
+
+const NodeNameCache& NodeDirectory::Listing() {
+  NodeNameCache& cache = chat_.node_names;
+  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
   std::vector<std::string> names;
-  if (int err = chat.door.io.fs->ListDir(chat.door.door_dir, names); err != 0) {
+  if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
     ThrowErrno(err, kLocPresenceRead, "cannot list the door directory");
   }
+  cache.names.clear();
   for (auto& name : names) {
+    // Only the presence and lockout names are kept; the spellings the
+    // lookups try first are found without the listing.
+    if (!DosWildcardMatch("NOD.*", name) && !DosWildcardMatch("*LOC.*", name)) continue;
     std::string upper = Upper(name);
-    // Two spellings of one name: the door's own (upper case) wins.
-    auto [it, inserted] = names_.emplace(upper, name);
-    if (!inserted && name == upper) it->second = name;
+    if (name == upper || name == Lower(name)) continue;
+    cache.names.emplace(std::move(upper), name);
   }
+  cache.listed = true;
+  cache.listed_ms = now;
+  return cache;
 }
 
-bool NodeDirectory::Has(const std::string& name) const { return names_.count(name) != 0; }
-
-bool NodeDirectory::IsPresent(int node) const {
-  return Has(PresenceName(std::to_string(node)));
+std::string NodeDirectory::Find(const std::string& upper) {
+  if (Exists(upper)) return upper;
+  const std::string lower = Lower(upper);
+  if (Exists(lower)) return lower;
+  const NodeNameCache& cache = Listing();
+  auto it = cache.names.find(upper);
+  // A name from a listing may have gone since: it counts only while there.
+  if (it != cache.names.end() && Exists(it->second)) return it->second;
+  return "";
 }
 
-bool NodeDirectory::HasLockedOut(int refuser, int refused) const {
-  return Has(LockoutName(std::to_string(refuser), std::to_string(refused)));
+bool NodeDirectory::IsPresent(int node) {
+  return !Find(PresenceName(std::to_string(node))).empty();
 }
 
-std::string NodeDirectory::PresencePath(int node) const {
+bool NodeDirectory::HasLockedOut(int refuser, int refused) {
+  return !Find(LockoutName(std::to_string(refuser), std::to_string(refused))).empty();
+}
+
+std::string NodeDirectory::PresencePath(int node) {
   std::string name = PresenceName(std::to_string(node));
-  auto it = names_.find(name);
-  return chat_.Path(it == names_.end() ? name : it->second);
+  std::string found = Find(name);
+  return chat_.Path(found.empty() ? name : found);
 }
 
 bool WriteMessageFile(ChatSession& chat, const std::string& node,

@@ -41,20 +41,29 @@ bool IsPresent(ChatSession& chat, const std::string& node);
 // True when node `refuser` has locked out node `refused`.
 bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused);
 
-// One look at the door directory for the scans over nodes 1 to 100: who is
-// present and who has locked out whom, without a search per node.
+// The door directory as the scans over nodes 1 to 100 see it: who is
+// present and who has locked out whom. Each name is looked up as the door
+// spells it (upper case), then in lower case, and only then in a listing of
+// the whole directory (for other spellings), which the session keeps for a
+// few seconds: a directory of thousands of files is not read per message.
 class NodeDirectory {
  public:
-  explicit NodeDirectory(ChatSession& chat);
-  bool IsPresent(int node) const;
-  bool HasLockedOut(int refuser, int refused) const;
+  // How long a listing of the directory answers for other spellings.
+  static constexpr int64_t kListingMs = 5000;
+
+  explicit NodeDirectory(ChatSession& chat) : chat_(chat) {}
+  bool IsPresent(int node);
+  bool HasLockedOut(int refuser, int refused);
   // The presence file of `node` as it is spelt in the directory.
-  std::string PresencePath(int node) const;
+  std::string PresencePath(int node);
 
  private:
-  bool Has(const std::string& name) const;
+  // The name as spelt in the directory; empty when it is not there.
+  std::string Find(const std::string& upper);
+  // True when the door directory holds `name` as spelt.
+  bool Exists(const std::string& name);
+  const NodeNameCache& Listing();
   ChatSession& chat_;
-  std::unordered_map<std::string, std::string> names_;  // upper case -> as spelt
 };
 
 // Writes a message file with `lines` (each ended by CR LF) for `node`,

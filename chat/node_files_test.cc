@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "chat/node_files.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,31 @@ TEST_F(NodeFilesTest, NamesOfAnotherCaseAreFound) {
   EXPECT_TRUE(dir.HasLockedOut(9, 5));
   EXPECT_FALSE(dir.HasLockedOut(5, 9));
   EXPECT_EQ(dir.PresencePath(4), chat.Path("nod.4"));
+}
+
+TEST_F(NodeFilesTest, MixedCaseNamesOfAnotherCopyAreFoundAndCountOnlyWhileThere) {
+  Put("Nod.4", "|Node:| 4 ^-^ Zed @From@ Elsewhere\r\n");
+  Put("9Loc.5", "locked out\r\n");
+  {
+    NodeDirectory dir(chat);
+    EXPECT_TRUE(dir.IsPresent(4));
+    EXPECT_TRUE(dir.HasLockedOut(9, 5));
+    EXPECT_EQ(dir.PresencePath(4), chat.Path("Nod.4"));
+    EXPECT_FALSE(dir.IsPresent(6));
+  }
+  // Gone since the listing: no longer there, listing or not.
+  std::remove(chat.Path("9Loc.5").c_str());
+  Put("nOD.6", "|Node:| 6 ^-^ Amy @From@ Here\r\n");
+  {
+    NodeDirectory dir(chat);
+    EXPECT_FALSE(dir.HasLockedOut(9, 5));
+    EXPECT_TRUE(dir.IsPresent(4));
+  }
+  // A new odd spelling is found once the listing is renewed.
+  t.clock.Advance(NodeDirectory::kListingMs);
+  NodeDirectory dir(chat);
+  EXPECT_TRUE(dir.IsPresent(6));
+  EXPECT_EQ(dir.PresencePath(6), chat.Path("nOD.6"));
 }
 
 TEST_F(NodeFilesTest, PublicDeliveryGoesToPresentNodesThatHaveNotLockedTheSenderOut) {
