@@ -34,6 +34,30 @@ TEST_F(ChatSessionTest, IdleAtThePromptPastTheTimeEndsTheVisit) {
   EXPECT_GE(t.clock.MonotonicMs() - start, 60'000);
 }
 
+TEST_F(ChatSessionTest, IdleAtThePromptEndsOnTheSecondsAChecksEverySecondWould) {
+  // 14:30:05 with 3 minutes left: two minute boundaries later, at 14:32:00,
+  // one is left and the time is up.
+  t.door.session.TimeLeft = 3;
+  t.door.session.TimeLeftNow = 3;
+  const int64_t start = t.clock.MonotonicMs();
+  EXPECT_THROW(IdleUntilKey(chat), DoorEnded);
+  EXPECT_NE(t.channel.TakeSent().find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_GE(t.clock.MonotonicMs() - start, 115'000);
+  EXPECT_LT(t.clock.MonotonicMs() - start, 116'000);
+}
+
+TEST_F(ChatSessionTest, TheKeyboardTimeOutAtTheIdlePromptComesOnTheSecondPastTheLimit) {
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.door.settings.InactivityLimit = 90;
+  const int64_t start = t.clock.MonotonicMs();
+  EXPECT_THROW(IdleUntilKey(chat), DoorEnded);
+  EXPECT_NE(t.channel.TakeSent().find("Keyboard timeout after 1.50 minutes"), std::string::npos);
+  // 91 seconds idle, then the 3-second pause of the announcement.
+  EXPECT_GE(t.clock.MonotonicMs() - start, 94'000);
+  EXPECT_LT(t.clock.MonotonicMs() - start, 95'000);
+}
+
 TEST_F(ChatSessionTest, AMessageForAnIdleCallerIsShownAndThePromptFollows) {
   Put("PU101010.5", "}[} ~Node~  @ 3@}]} |Sue| : \r\nhi\r\n");
   EXPECT_FALSE(IdleUntilKey(chat));

@@ -258,5 +258,40 @@ TEST_F(TimeLimitsTest, IdleHeartbeatDrawsTheStatusLineOncePerSlot) {
   EXPECT_EQ(t.door.local.RowText(25).substr(70, 3), " 70");
 }
 
+TEST_F(TimeLimitsTest, TheIdleChecksAreNextDueAtTheSlotOrTheInactivityDeadline) {
+  struct Case {
+    int second;    // of the day, now
+    int idle;      // seconds since the last key
+    int16_t limit;
+    int expected;
+  } cases[] = {
+      {14 * 3600 + 5, 0, 300, 25},          // next status slot
+      {14 * 3600 + 29, 0, 300, 1},          // the slot boundary next second
+      {14 * 3600 + 30, 0, 300, 30},         // just drawn: a whole slot
+      {14 * 3600 + 5, 290, 300, 11},        // the time-out comes first
+      {14 * 3600 + 5, 300, 300, 1},         // one beyond the limit
+      {14 * 3600 + 5, 400, 300, 1},         // already past it
+      {14 * 3600 + 5, 0, 59, 25},           // a limit below 60 counts as 300
+      {24 * 3600 - 1, 0, 300, 1},           // midnight is a slot boundary
+      {10, 295, 300, 6},                    // idle spell across midnight
+  };
+  for (const Case& c : cases) {
+    t.clock.Set(LocalTime{2024, 3, 1, c.second / 3600, c.second / 60 % 60, c.second % 60, 5});
+    int32_t last = c.second - c.idle;
+    if (last < 0) last += 24 * 3600;
+    t.door.input.LastKeyTime = last;
+    t.door.settings.InactivityLimit = c.limit;
+    EXPECT_EQ(SecondsToNextIdleCheck(t.door), c.expected) << c.second << " idle " << c.idle;
+  }
+}
+
+TEST_F(TimeLimitsTest, AReopenableSerialLineIsCheckedEverySecond) {
+  ScriptedChannel serial(t.clock);
+  serial.reopenable = true;
+  t.door.io.channel = &serial;
+  t.door.input.LastKeyTime = t.clock.Now().SecondsSinceMidnight();
+  EXPECT_EQ(SecondsToNextIdleCheck(t.door), 1);
+}
+
 }  // namespace
 }  // namespace gabline
