@@ -128,15 +128,22 @@ bool IdleUntilKey(ChatSession& chat) {
   // Time spent inside a command is not idle time for the draw.
   pace.last_draw_ms = now;
   pace.next_heartbeat_ms = now;
-  // Messages that came in during a command are shown on the first pass.
-  bool search = true;
+  // Messages that came in during a command are shown on the first pass;
+  // after a pass that only showed messages (no command ran), the watch and
+  // the wake datagrams heard of whatever came while the prompt was printed.
+  bool search = !(pace.ended_by_showing && WatchTrusted(door));
+  pace.ended_by_showing = true;
   for (;;) {
     PollKeys(door);
     if (!door.input.KeyString.empty()) {
       door.input.LastKeyTime = Seconds(door);
+      pace.ended_by_showing = false;
       return true;
     }
-    if (SysopChatFromPrompt(door)) return false;
+    if (SysopChatFromPrompt(door)) {
+      pace.ended_by_showing = false;
+      return false;
+    }
     now = clock.MonotonicMs();
     HeartbeatIfDue(chat, now);
     const bool trusted = WatchTrusted(door);
