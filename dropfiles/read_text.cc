@@ -36,6 +36,14 @@ void Apply(DropLineReader& in, SessionRecord& s, std::initializer_list<LineRule>
 
 int16_t YFlag(bool y) { return y ? -1 : 0; }
 
+// The end of every text reader: the lines as read (for the writer), where the
+// file was found (it goes back under that name) and the record as read.
+void KeepTextAsRead(DropLineReader& in, SessionRecord& s, const std::string& path) {
+  in.KeepIn(s);
+  s.DropFileFoundPath = path;
+  KeepAsRead(s);
+}
+
 void ReadDoorSysFrom(Door& door, const std::string& path) {
   SessionRecord& s = door.session;
   s.DropFileType = kDoorSys;
@@ -78,9 +86,7 @@ void ReadDoorSysFrom(Door& door, const std::string& path) {
     s.LogonTime = NowHhMm(door);
     s.LogonMinute = ClockMinutes(s.LogonTime);
   }
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 }  // namespace
@@ -108,9 +114,7 @@ void ReadUserinfo(Door& door) {
   s.LogonStamp = in.Text(6);
   s.LogonTime = Trim(Mid(s.LogonStamp, 1, 5));
   s.LogonMinute = ClockMinutes(s.LogonTime);
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadDorinfo(Door& door) {
@@ -147,9 +151,7 @@ void ReadDorinfo(Door& door) {
   s.LogonMinute = ClockMinutes(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadGtuser(Door& door) {
@@ -205,9 +207,7 @@ void ReadGtuser(Door& door) {
   const int64_t left = std::min(a, b) - (NowMinute(door) - s.LogonMinute);
   s.TimeLeft = int16_t(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX));
   s.LocalScreenOn = -1;
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadSfdoors(Door& door) {
@@ -243,9 +243,7 @@ void ReadSfdoors(Door& door) {
   s.SpareNumber6 = int32_t(in.Scaled(16, 60, INT32_MIN, INT32_MAX));
   if (Upper(in.Text(21)) == "TRUE") s.ErrorCorrecting = 1;
   if (!in.Text(33).empty()) s.SpareText4 = in.Text(33);
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadTribbs(Door& door) {
@@ -272,9 +270,7 @@ void ReadTribbs(Door& door) {
   s.LogonMinute = ClockMinutes(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadCallinfo(Door& door) {
@@ -325,9 +321,7 @@ void ReadCallinfo(Door& door) {
   }
   if (!in.Text(36).empty()) s.SpareText3 = in.Text(36);
   s.LocalScreenOn = -1;
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 void ReadDoor32Sys(Door& door) {
@@ -362,9 +356,7 @@ void ReadDoor32Sys(Door& door) {
   s.LogonTime = NowHhMm(door);
   s.LogonMinute = ClockMinutes(s.LogonTime);
   s.LastCallDate = TodayMmDdYy(door);
-  in.KeepIn(s);
-  s.DropFileFoundPath = path;
-  KeepAsRead(s);
+  KeepTextAsRead(in, s, path);
 }
 
 }  // namespace gabline
