@@ -179,8 +179,11 @@ class Caller:
 
     def wait_for(self, needle, timeout=HANG_LIMIT, screen=True):
         """Waits until `needle` (text or compiled regex) is on the screen (or,
-        with screen=False, anywhere in the raw output). Returns the match."""
+        with screen=False, anywhere in the raw output). Returns the match.
+        What the door already sent is read first, so a caller's terminal is
+        drained on every wait and the door never waits on a full terminal."""
         deadline = time.monotonic() + timeout
+        self.pump(0)
         while True:
             hay = self._haystack(needle, screen)
             m = needle.search(hay) if hasattr(needle, "search") else (
