@@ -297,6 +297,41 @@ bool StartDoors(const Options& o, BenchDir& dir, PtyFarm& farm, Watch watch, int
   return true;
 }
 
+// Presses the Enter that sends node `s`'s message and waits for its token on
+// every other node: the delivery latency of each recipient, the CPU all
+// nodes spent on the message, and the recipients it never reached. True
+// when every recipient showed it.
+bool DeliverAndMeasure(PtyFarm& farm, size_t s, const std::string& token, Samples& lat,
+                       Samples& wake, int& lost) {
+  const size_t n = farm.size();
+  for (size_t i = 0; i < n; ++i) {
+    farm[i].awaited = i == s ? "" : token;
+    farm[i].arrived_ns = -1;
+    farm[i].mark = farm[i].text.size();
+  }
+  // Let the echo of the last key settle, so its own cost stays out.
+  PumpFor(farm, 2);
+  const int64_t c0 = TotalCpuNs(farm);
+  const int64_t t0 = NowNs();
+  farm.Send(s, "\r");  // the empty line ends the message
+  const bool all = farm.WaitAllArrived(10000);
+  for (size_t i = 0; i < n; ++i) {
+    if (i == s) continue;
+    if (farm[i].arrived_ns < 0) {
+      ++lost;
+      continue;
+    }
+    lat.Add(double(farm[i].arrived_ns - t0) / 1e6);
+    farm[i].mark = farm[i].text.size();
+  }
+  farm.WaitFor(s, "Command", 10000);
+  // The late wake-ups of files still arriving belong to this message.
+  PumpFor(farm, 30);
+  wake.Add(double(TotalCpuNs(farm) - c0) / 1e6);
+  for (size_t i = 0; i < n; ++i) farm[i].awaited.clear();
+  return all;
+}
+
 // Sends `messages` public messages from rotating nodes; every other node
 // must show each. Measures delivery and echo latency and the CPU per message.
 void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
@@ -321,31 +356,7 @@ void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
     }
     farm.Send(s, "\r");
     if (!farm.WaitFor(s, ">", 10000)) return;
-    for (size_t i = 0; i < n; ++i) {
-      farm[i].awaited = i == s ? "" : token;
-      farm[i].arrived_ns = -1;
-      farm[i].mark = farm[i].text.size();
-    }
-    // Let the echo of the last key settle, so its own cost stays out.
-    PumpFor(farm, 2);
-    const int64_t c0 = TotalCpuNs(farm);
-    const int64_t t0 = NowNs();
-    farm.Send(s, "\r");  // the empty line ends the message
-    bool all = farm.WaitAllArrived(10000);
-    for (size_t i = 0; i < n; ++i) {
-      if (i == s) continue;
-      if (farm[i].arrived_ns < 0) {
-        ++lost;
-        continue;
-      }
-      lat.Add(double(farm[i].arrived_ns - t0) / 1e6);
-      farm[i].mark = farm[i].text.size();
-    }
-    farm.WaitFor(s, "Command", 10000);
-    // The late wake-ups of files still arriving belong to this message.
-    PumpFor(farm, 30);
-    wake.Add(double(TotalCpuNs(farm) - c0) / 1e6);
-    for (size_t i = 0; i < n; ++i) farm[i].awaited.clear();
+    const bool all = DeliverAndMeasure(farm, s, token, lat, wake, lost);
     if (!all && lost > 3 * int(n)) break;
   }
   fig.messages = messages;
@@ -488,29 +499,7 @@ std::optional<RunFigures> FloorRun(const Options& o, int idle_s, int messages) {
       if (!farm.WaitFor(s, std::string(1, c), 10000)) return std::nullopt;
       echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
     }
-    for (size_t i = 0; i < n; ++i) {
-      farm[i].awaited = i == s ? "" : token;
-      farm[i].arrived_ns = -1;
-      farm[i].mark = farm[i].text.size();
-    }
-    PumpFor(farm, 2);
-    const int64_t c0 = TotalCpuNs(farm);
-    const int64_t t0 = NowNs();
-    farm.Send(s, "\r");
-    farm.WaitAllArrived(10000);
-    for (size_t i = 0; i < n; ++i) {
-      if (i == s) continue;
-      if (farm[i].arrived_ns < 0) {
-        ++lost;
-        continue;
-      }
-      lat.Add(double(farm[i].arrived_ns - t0) / 1e6);
-      farm[i].mark = farm[i].text.size();
-    }
-    farm.WaitFor(s, "Command", 10000);
-    PumpFor(farm, 30);
-    wake.Add(double(TotalCpuNs(farm) - c0) / 1e6);
-    for (size_t i = 0; i < n; ++i) farm[i].awaited.clear();
+    DeliverAndMeasure(farm, s, token, lat, wake, lost);
   }
   fig.messages = messages;
   fig.recipients = int(lat.v.size());

@@ -20,6 +20,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import unittest
 
 import pexpect
 import pyte
@@ -399,3 +400,17 @@ def socket_pair():
 def fd_caller(door_dir, cfg, *extra, **kw):
     """A caller on standard I/O, as a BBS starts the door: config path and /FD."""
     return Caller(door_dir.path, [cfg, "/FD", *extra], **kw)
+
+
+class DoorTestCase(unittest.TestCase):
+    """A test with its own door directory; every caller started through
+    `self.callers` is killed and the directory removed afterwards."""
+
+    def setUp(self):
+        self.dir = DoorDir()
+        self.callers = []
+
+    def tearDown(self):
+        for c in self.callers:
+            c.kill()
+        self.dir.cleanup()

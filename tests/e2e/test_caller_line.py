@@ -5,19 +5,10 @@ closing the caller's side ends the door."""
 import time
 import unittest
 
-from harness import DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, DoorDir, fd_caller, HANG_LIMIT
 
 
-class CallerLineTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class CallerLineTest(DoorTestCase):
     def start(self, node, alias):
         c = fd_caller(self.dir, self.dir.node(node, name=f"{alias} Smith"))
         self.callers.append(c)

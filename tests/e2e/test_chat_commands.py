@@ -6,20 +6,14 @@ import re
 import time
 import unittest
 
-from harness import Caller, DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, Caller, DoorDir, fd_caller, HANG_LIMIT
 
 
-class ChatCommandsTest(unittest.TestCase):
+class ChatCommandsTest(DoorTestCase):
     def setUp(self):
-        self.dir = DoorDir()
+        super().setUp()
         self.dir.write("action.dat", "/HUG  \r\n% hugs ~ tightly!\r\n/WAVE\r\n% waves at ~\r\n")
         self.dir.write("paction.dat", "/WINK\n% (node #) winks at you\n")
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
 
     def start(self, node, alias, **kw):
         c = fd_caller(self.dir, self.dir.node(node, name=f"{alias} Smith"), **kw)

@@ -5,19 +5,10 @@ import re
 import time
 import unittest
 
-from harness import Caller, DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, Caller, DoorDir, fd_caller, HANG_LIMIT
 
 
-class PublicChatTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class PublicChatTest(DoorTestCase):
     def start(self, node, name, **kw):
         cfg = self.dir.node(node, name=name)
         c = fd_caller(self.dir, cfg, **kw)

@@ -8,23 +8,14 @@ import signal
 import time
 import unittest
 
-from harness import DoorDir, HANG_LIMIT, DSR_QUERY, fd_caller
+from harness import DoorTestCase, DoorDir, HANG_LIMIT, DSR_QUERY, fd_caller
 
 PROMPT = "Command [?]:"
 PRESS = "Press (ENTER) to Continue"
 OLD = 946684800  # 2000-01-01: the drop file's time before the visit
 
 
-class EnterKeysTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class EnterKeysTest(DoorTestCase):
     def start(self, node, name, **kw):
         cfg = self.dir.node(node, name=name)
         os.utime(self.drop_path(node), (OLD, OLD))

@@ -7,21 +7,12 @@ import re
 import time
 import unittest
 
-from harness import DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, DoorDir, fd_caller, HANG_LIMIT
 
 MEGABYTE = 1 << 20
 
 
-class HostileInputTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class HostileInputTest(DoorTestCase):
     def start(self, node, **kw):
         cfg = self.dir.node(node, name=f"Caller {node}")
         c = fd_caller(self.dir, cfg, **kw)

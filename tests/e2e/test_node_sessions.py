@@ -6,19 +6,10 @@ import re
 import time
 import unittest
 
-from harness import DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, DoorDir, fd_caller, HANG_LIMIT
 
 
-class NodeSessionsTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class NodeSessionsTest(DoorTestCase):
     def caller(self, node, alias):
         c = fd_caller(self.dir, self.dir.node(node, name=f"{alias} Smith"))
         self.callers.append(c)

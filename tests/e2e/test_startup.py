@@ -5,7 +5,7 @@ import re
 import subprocess
 import unittest
 
-from harness import BIN, Caller, DoorDir, door_sys, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, BIN, Caller, DoorDir, door_sys, fd_caller, HANG_LIMIT
 
 
 def run_door(cwd, *args):
@@ -15,16 +15,7 @@ def run_door(cwd, *args):
                           timeout=HANG_LIMIT)
 
 
-class StartupTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class StartupTest(DoorTestCase):
     def log(self):
         return self.dir.read("GABLINE.LOG") if self.dir.exists("GABLINE.LOG") else ""
 
