@@ -3,6 +3,8 @@
 // with their ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,8 +15,11 @@
 
 namespace gabline::testing {
 
+// The bytes of a file of the host; a fixture that is missing fails the test
+// with its path instead of reading as empty and looking like a parsing fault.
 inline std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "missing test fixture: " << path;
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -24,8 +29,10 @@ inline std::string FixturePath(const std::string& name) {
   return std::string(GABLINE_SOURCE_DIR) + "/tests/fixtures/dropfiles/" + name;
 }
 
+// Drop files as real BBS software wrote them (tests/fixtures/dropfiles-real,
+// whose SOURCES.md says where each one comes from).
 inline std::string RealPath(const std::string& name) {
-  return std::string(GABLINE_SHARED_DIR) + "/dropfiles-real/" + name;
+  return std::string(GABLINE_SOURCE_DIR) + "/tests/fixtures/dropfiles-real/" + name;
 }
 
 // Each line with its end, as written.

@@ -29,7 +29,17 @@ BIN = os.environ.get("GABLINE_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "gabline")
 SOURCE_DIR = os.environ.get("GABLINE_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
-SHARED_DIR = os.path.abspath(os.path.join(SOURCE_DIR, "..", "shared"))
+FIXTURES_DIR = os.path.join(SOURCE_DIR, "tests", "fixtures")
+# Drop files as real BBS software wrote them; SOURCES.md there says whence.
+REAL_DROPFILES_DIR = os.path.join(FIXTURES_DIR, "dropfiles-real")
+
+
+def fixture(*parts):
+    """The path of a file under tests/fixtures; a missing one fails with its name."""
+    path = os.path.join(FIXTURES_DIR, *parts)
+    if not os.path.exists(path):
+        raise AssertionError(f"missing test fixture: {path}")
+    return path
 
 HANG_LIMIT = float(os.environ.get("GABLINE_E2E_HANG_LIMIT", "30"))
 

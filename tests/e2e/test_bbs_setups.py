@@ -9,7 +9,7 @@ import signal
 import stat
 import unittest
 
-from harness import (BIN, Caller, DoorDir, HANG_LIMIT, SHARED_DIR,
+from harness import (BIN, Caller, DoorDir, HANG_LIMIT, fixture,
                      SocketCaller, door32_sys, door_sys, socket_pair)
 
 PROMPT = "Command [?]:"
@@ -208,8 +208,9 @@ class BbsSetupsTest(unittest.TestCase):
         # this process does not have end at once with a clear message in the
         # sysop log; those naming standard I/O start the session.
         samples = []
-        for folder in sorted(os.listdir(SHARED_DIR + "/dropfiles-real")):
-            full = os.path.join(SHARED_DIR, "dropfiles-real", folder)
+        real = fixture("dropfiles-real")
+        for folder in sorted(os.listdir(real)):
+            full = os.path.join(real, folder)
             if not os.path.isdir(full):
                 continue
             for name in os.listdir(full):

@@ -7,11 +7,13 @@ import re
 import shutil
 import unittest
 
-from harness import Caller, DoorDir, SHARED_DIR, SOURCE_DIR
+import time
+
+from harness import Caller, DoorDir, REAL_DROPFILES_DIR, fixture
 
 # Which line of each format holds the minutes left (1-based).
 MINUTES_LINE = {"DOOR.SYS": 19, "DORINFO": 12, "CALLINFO.BBS": 5, "TRIBBS.SYS": 7}
-FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "dropfiles")
+FIXTURES = fixture("dropfiles")
 
 
 def kind_of(name):
@@ -28,10 +30,18 @@ def kind_of(name):
 
 def real_drop_files():
     found = []
-    for path in sorted(glob.glob(os.path.join(SHARED_DIR, "dropfiles-real", "*", "*"))):
+    for path in sorted(glob.glob(os.path.join(fixture("dropfiles-real"), "*", "*"))):
         if kind_of(os.path.basename(path)):
             found.append(path)
     return found
+
+
+def logged_on_now(gtuser):
+    """GTUSER.BBS with its logon time (the last word) set to now, so the
+    caller's time has not run out whatever the hour of the run."""
+    words = gtuser.rstrip(b"\r\n").split(b" ")
+    words[-1] = time.strftime("%H:%M").encode()
+    return b" ".join(words) + gtuser[len(gtuser.rstrip(b"\r\n")):]
 
 
 def lines_of(data):
@@ -45,6 +55,8 @@ class DropFileVisitTest(unittest.TestCase):
             name = os.path.basename(source)
             with open(source, "rb") as f:
                 original = f.read()
+            if kind_of(name) == "GTUSER.BBS":
+                original = logged_on_now(original)
             for other in beside:
                 with open(other, "rb") as f:
                     d.write(os.path.join("bbs", os.path.basename(other)), f.read())
@@ -76,7 +88,7 @@ class DropFileVisitTest(unittest.TestCase):
         files = real_drop_files()
         self.assertTrue(files, "no real drop files found")
         for source in files:
-            with self.subTest(source=os.path.relpath(source, SHARED_DIR)):
+            with self.subTest(source=os.path.relpath(source, REAL_DROPFILES_DIR)):
                 self.visit(source)
 
     def test_one_file_of_every_text_format(self):

@@ -139,7 +139,9 @@ class MonitorTest(unittest.TestCase):
         self.open_line_editor(bob)
         before = mon.time_left()
         mon.send(UP)
-        mon.wait_for(lambda: mon.time_left() == before + 5, f"{before + 5} minutes left")
+        # A minute may end between the two readings: five more, less that one.
+        mon.wait_for(lambda: mon.time_left() in (before + 5, before + 4),
+                     f"{before + 5} minutes left")
 
         mon.send(F10)
         bob.wait_for("Sysop CHAT active at")
@@ -198,7 +200,8 @@ class MonitorTest(unittest.TestCase):
         bob.wait_for("Press")
         bob.press_enter()
         bob.wait_for("Command")
-        self.assertEqual(mon.time_left(), before)
+        # Nothing added; a minute may have ended meanwhile.
+        self.assertIn(mon.time_left(), (before, before - 1))
         # The caller's next line holds only what the caller types.
         self.open_line_editor(bob)
         bob.line("mine")
