@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dropfiles/session_record.h"
+#include "settings/sysop_settings.h"
 #include "sys/caller_channel.h"
 #include "sys/clock.h"
 #include "sys/dir_watch.h"
@@ -83,6 +84,7 @@ struct Door {
 
   SessionRecord session;
   DoorSettings settings;
+  SysopSettings sysop;  // GABLINE.INI, read once at start-up
   ScreenState screen;
   InputState input;
   LocalScreen local;
