@@ -4,7 +4,7 @@
 #include <array>
 
 #include "display/display.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "door/door.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 

@@ -3,7 +3,7 @@
 #include "door/door_exit.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 namespace {

@@ -1,6 +1,6 @@
 #include "display/clear_screen.h"
 
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 

@@ -20,7 +20,7 @@
 #include "sys/file_system.h"
 #include "sys/wake_socket.h"
 #include "sys/local_console.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 

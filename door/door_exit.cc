@@ -10,7 +10,7 @@
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 

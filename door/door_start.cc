@@ -15,7 +15,7 @@
 #include "door/caller_line_setup.h"
 #include "dropfiles/getsys.h"
 #include "sys/door_error.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 

@@ -8,7 +8,7 @@
 #include "door/terminal_io.h"
 #include "door/time_limits.h"
 #include "door/wait.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 namespace {

@@ -7,7 +7,7 @@
 #include "door/door_exit.h"
 #include "door/line_edit.h"
 #include "door/wait.h"
-#include "sys/video.h"
+#include "terminal/video.h"
 
 namespace gabline {
 namespace {

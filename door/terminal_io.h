@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 

@@ -4,7 +4,7 @@
 // placed by the caller's ANSI stays inside the text window, and a saved
 // screen comes back cell for cell.
 #include "fuzz/fuzz_target.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline::fuzz {
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "sys/caller_channel.h"
-#include "sys/input_folding.h"
+#include "terminal/input_folding.h"
 #include "sys/telnet_filter.h"
-#include "sys/utf8_output.h"
+#include "terminal/utf8_output.h"
 
 namespace gabline {
 

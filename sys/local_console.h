@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 
@@ -39,6 +39,12 @@ class LocalConsole {
   // in a scripted local session): the door ends as on a lost carrier.
   virtual bool InputEnded() const { return false; }
 };
+
+// Reads and discards waiting local keys.
+inline void FlushKeyboard(LocalConsole& console) {
+  while (!console.ReadKey().empty()) {
+  }
+}
 
 // A node without a local console.
 class HeadlessConsole : public LocalConsole {

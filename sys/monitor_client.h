@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sys/clock.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 #include "sys/monitor_protocol.h"
 
 namespace gabline {

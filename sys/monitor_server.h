@@ -20,7 +20,7 @@
 
 #include "sys/clock.h"
 #include "sys/local_console.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 #include "sys/monitor_protocol.h"
 
 namespace gabline {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sys/clock.h"
-#include "sys/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "sys/local_console.h"
 
 namespace gabline {

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "sys/cp437.h"
+#include "terminal/cp437.h"
 #include "sys/stdin_keys_console.h"
 
 namespace gabline {

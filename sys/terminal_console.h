@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "sys/clock.h"
-#include "sys/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "sys/local_console.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header
 

@@ -1,4 +1,4 @@
-#include "sys/cp437.h"
+#include "terminal/cp437.h"
 
 #include <array>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "sys/input_folding.h"
+#include "terminal/input_folding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "sys/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "sys/cp437.h"
+#include "terminal/cp437.h"
 
 namespace gabline {
 namespace {

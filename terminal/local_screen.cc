@@ -1,4 +1,4 @@
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "sys/utf8_output.h"
+#include "terminal/utf8_output.h"
 
-#include "sys/cp437.h"
+#include "terminal/cp437.h"
 
 namespace gabline {
 namespace {

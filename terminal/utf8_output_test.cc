@@ -1,4 +1,4 @@
-#include "sys/utf8_output.h"
+#include "terminal/utf8_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "sys/video.h"
+#include "terminal/video.h"
 
-#include "sys/font8x8.h"
+#include "terminal/font8x8.h"
 
 namespace gabline {
 
@@ -52,11 +52,6 @@ void LocalBackspace(LocalScreen& screen, int& row, int& col) {
 void ScreenCopy(const LocalScreen& screen, ScreenBuffer& destination, int page, int noSnowCheck) {
   // One model screen: the page and the snow check of a real adapter do not apply.
   screen.CopyTo(destination);
-}
-
-void FlushKeyboard(LocalConsole& console) {
-  while (!console.ReadKey().empty()) {
-  }
 }
 
 void DosVersion(int& major, int& minor) {

@@ -1,13 +1,11 @@
 // Small helpers on the local screen model: block letters, colour and
-// attribute conversion, the local backspace, the screen copy; and the local
-// keyboard flush.
+// attribute conversion, the local backspace, the screen copy.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "sys/local_console.h"
-#include "sys/local_screen.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 
@@ -23,8 +21,6 @@ void AttrToColor(int attribute, int& fore, int& back);
 void LocalBackspace(LocalScreen& screen, int& row, int& col);
 // Copies the 2000 cells of the local screen.
 void ScreenCopy(const LocalScreen& screen, ScreenBuffer& destination, int page, int noSnowCheck);
-// Reads and discards waiting local keys.
-void FlushKeyboard(LocalConsole& console);
 // The system version as the door's design reports it (Linux has no DOS:
 // always at least 3.0 so the version test passes).
 void DosVersion(int& major, int& minor);

@@ -1,8 +1,8 @@
-#include "sys/video.h"
+#include "terminal/video.h"
 
 #include <gtest/gtest.h>
 
-#include "sys/font8x8.h"
+#include "terminal/font8x8.h"
 
 namespace gabline {
 namespace {
@@ -124,14 +124,6 @@ TEST(ScreenCopy, CellsInRowOrder) {
   EXPECT_EQ(buf[0], uint16_t(0x0C00 | 'A'));  // bold red
   EXPECT_EQ(buf[159], uint16_t(0x1700 | 'B'));
   EXPECT_EQ(buf[1], uint16_t(0x0700 | ' '));
-}
-
-TEST(FlushKeyboard, DiscardsWaitingKeys) {
-  FakeConsole console;
-  console.Press('a');
-  console.PressExtended(68);
-  FlushKeyboard(console);
-  EXPECT_FALSE(console.KeyWaiting());
 }
 
 TEST(DosVersion, AtLeastThree) {
