@@ -5,7 +5,7 @@
 #pragma once
 
 #include "door/caller_line.h"
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/command_line.h"
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "display/display.h"
-#include "display/error_report.h"
+#include "door/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
 #include "door/wait.h"

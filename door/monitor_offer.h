@@ -4,7 +4,7 @@
 // directory.
 #pragma once
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

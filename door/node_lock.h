@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

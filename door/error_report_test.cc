@@ -1,4 +1,4 @@
-#include "display/error_report.h"
+#include "door/error_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "display/screen_files.h"
+#include "door/screen_files.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/session_record.h"
+#include "session/session_record.h"
 #include "settings/sysop_settings.h"
 #include "sys/caller_channel.h"
 #include "sys/clock.h"
