@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/display.h"
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "chat/chat_state.h"
 #include "chat/public_lines.h"
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 namespace {

@@ -2,7 +2,7 @@
 // before each companion line, unless a test has seeded it.
 #pragma once
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -13,7 +13,7 @@
 #include "display/boxit.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
-#include "display/error_report.h"
+#include "door/error_report.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
 #include "door/terminal_io.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chat/chat_state.h"
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

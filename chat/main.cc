@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chat/chat_session.h"
-#include "display/error_report.h"
-#include "door/door.h"
+#include "door/error_report.h"
+#include "session/door.h"
 #include "door/door_exit.h"
 #include "door/monitor_command.h"
 #include "sys/door_error.h"

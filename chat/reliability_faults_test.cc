@@ -18,7 +18,7 @@
 #include "chat/chat_session.h"
 #include "chat/node_files.h"
 #include "chat/public_lines.h"
-#include "display/error_report.h"
+#include "door/error_report.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
 #include "sys/faulty_file_system.h"

@@ -6,7 +6,7 @@
 #include "chat/chat_io.h"
 #include "chat/node_files.h"
 #include "display/clear_screen.h"
-#include "display/screen_files.h"
+#include "door/screen_files.h"
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "door/door.h"
+#include "session/door.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

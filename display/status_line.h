@@ -2,7 +2,7 @@
 // data with the time counters, or the key help.
 #pragma once
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -1,7 +1,5 @@
 #include "door/door_exit.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "display/display.h"
 #include "door/error_report.h"
@@ -19,13 +17,6 @@ namespace {
 // Thrown by a DoorExit that was entered again while the first still runs:
 // the first one catches it and goes on with its own steps.
 struct ExitAlreadyRunning {};
-
-// A number as the error log writes it: the sign position (a blank or "-"),
-// the digits and one blank.
-std::string SignedField(int value) {
-  std::string digits = std::to_string(std::abs(static_cast<long>(value)));
-  return (value < 0 ? "-" : " ") + digits + " ";
-}
 
 // Types whose call is ended without a write-back and without a complaint:
 // GTUSER.BBS and DOOR32.SYS have nothing to write, 5 is never used.
@@ -112,40 +103,6 @@ void ReleaseEnds(Door& door) {
   if (door.io.channel != nullptr && (door.channel_opened || door.session.LocalMode == 0)) {
     door.io.channel->ComClose();
   }
-}
-
-std::string ErrorLogLine(int code, int line, const LocalTime& now) {
-  char date[16];
-  char time[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.month, now.day, now.year);
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-  return "Portico: ERROR # " + SignedField(code) + " in Line" + SignedField(line) + " ON " +
-         date + " AT " + time + "\r\n";
-}
-
-void AppendErrorLog(Door& door, int code, int line) {
-  const std::string path = door.door_dir + "/" + kErrorLogName;
-  door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now()));
-  // The report was shown on the local screen only: a headless node's sysop
-  // reads it here.
-  SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +
-                     ErrorMessage(code));
-}
-
-void SysopLog(Door& door, const std::string& message) {
-  const LocalTime now = door.io.clock->Now();
-  char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d:%02d:%02d Node %d: ", now.month,
-                now.day, now.year, now.hour, now.minute, now.second,
-                int(door.session.NodeNumber));
-  std::string text = message;
-  // Drop-file text can reach a message; it must not reach the sysop's
-  // terminal as escape sequences when the log is read.
-  for (char& c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = '?';
-  }
-  door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
 }
 
 }  // namespace gabline

@@ -1,11 +1,12 @@
 // The one orderly way out: farewell, drop-file write-back, the line released
-// without hanging up, the terminal restored, exit code 0. And the door's two
-// logs: the error log "ATRIUM.ERR" and the sysop log.
+// without hanging up, the terminal restored, exit code 0.
 #pragma once
 
 #include <string>
 
 #include "session/door.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 
@@ -19,27 +20,10 @@ namespace gabline {
 // which never hangs up). Every way out calls it; a second call does nothing.
 void ReleaseEnds(Door& door);
 
-// Appends the error-log line for error `code` at location `line`:
-// "Portico: ERROR # ", " 53 ", " in Line", " 120 ", " ON ", mm-dd-yyyy,
-// " AT ", hh:mm:ss, CR LF. Never throws: the error log is the last resort.
-void AppendErrorLog(Door& door, int code, int line);
-
-// The error-log line itself, for the time `now`.
-std::string ErrorLogLine(int code, int line, const LocalTime& now);
-
-// Appends a line with date, time and node to the sysop log (a headless node
-// shows its local-only messages there too). Control characters are replaced
-// by "?". Never throws.
-void SysopLog(Door& door, const std::string& message);
-
 // The blanks that centre a farewell text on a screen without ANSI: the
 // text (upper-cased in the door's design, so the same length) is cut to 78
 // characters, and half of what is left of 80 is rounded to the even
 // neighbour.
 int FarewellPad(const std::string& text);
-
-// The sysop log's file name in the door directory.
-inline constexpr const char* kSysopLogName = "GABLINE.LOG";
-inline constexpr const char* kErrorLogName = "ATRIUM.ERR";
 
 }  // namespace gabline

@@ -19,35 +19,6 @@ bool Ends(Door& door, const std::string& mode) {
   return false;
 }
 
-TEST(ErrorLogTest, LineForError53AtLocation120) {
-  LocalTime at{2026, 3, 3, 14, 30, 5, 2};
-  const std::string expected = std::string("Portico: ERROR # ") + " 53 " + " in Line" + " 120 " +
-                               " ON " + "03-03-2026" + " AT " + "14:30:05" + "\r\n";
-  EXPECT_EQ(ErrorLogLine(53, 120, at), expected);
-  EXPECT_EQ(ErrorLogLine(-1, 0, at).substr(0, 30), "Portico: ERROR # -1  in Line 0");
-}
-
-TEST(ErrorLogTest, TwoFailuresLeaveTwoLinesOlderFirst) {
-  TestDoor t;
-  AppendErrorLog(t.door, 53, 120);
-  t.clock.Advance(61 * 1000);
-  AppendErrorLog(t.door, 8, 7);
-  EXPECT_EQ(t.dir.Read(kErrorLogName),
-            "Portico: ERROR #  53  in Line 120  ON 03-03-2026 AT 14:30:05\r\n"
-            "Portico: ERROR #  8  in Line 7  ON 03-03-2026 AT 14:31:06\r\n");
-  // A headless node's sysop finds the report in the sysop log too.
-  const std::string log = t.dir.Read(kSysopLogName);
-  EXPECT_NE(log.find("ERROR # 53 in Line 120: File not found"), std::string::npos);
-  EXPECT_NE(log.find("ERROR # 8 in Line 7: Undefined error"), std::string::npos);
-}
-
-TEST(SysopLogTest, DateTimeNodeAndNoControlCharacters) {
-  TestDoor t;
-  t.door.session.NodeNumber = 5;
-  SysopLog(t.door, "bad \x1b[2J name");
-  EXPECT_EQ(t.dir.Read(kSysopLogName), "03-03-2026 14:30:05 Node 5: bad ?[2J name\n");
-}
-
 TEST(FarewellPadTest, CutAt78AndHalvesToEven) {
   struct Case {
     size_t length;

@@ -8,6 +8,7 @@
 #include "door/caller_line.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
+#include "door/drop_file_start.h"
 #include "door/monitor_offer.h"
 #include "door/node_lock.h"
 #include "door/terminal_io.h"
@@ -107,7 +108,7 @@ void ReadConfigurationAndDropFile(Door& door, const CommandLine& line, const Env
     EndStartup(door, 3);
   }
   if (kind == kGtuserBbs) ApplyGtuserLines(door, lines);
-  ReadDropFile(door);
+  ReadDropFileAtStart(door);
 }
 
 // The start-up invariants of the record once the reader has returned.

@@ -8,45 +8,6 @@
 namespace gabline {
 namespace {
 
-struct ErrorEntry {
-  int code;
-  const char* text;
-};
-
-constexpr ErrorEntry kErrorTexts[] = {
-    {1, "NEXT without FOR"},
-    {2, "Syntax Error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal Function Call"},
-    {6, "Overflow"},
-    {7, "Out of Memory"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate Definition"},
-    {11, "Division by Zero"},
-    {13, "Type Mismatch"},
-    {14, "Out of String Space"},
-    {24, "Device Timeout"},
-    {26, "FOR without NEXT"},
-    {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},
-    {50, "FIELD overflow"},
-    {52, "Bad File Number"},
-    {53, "File not found"},
-    {54, "Bad File Mode"},
-    {55, "File already OPEN"},
-    {57, "Device I/O Error"},
-    {58, "File Already Exists"},
-    {61, "Disk Full"},
-    {62, "Input Past End"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-};
-
 constexpr int kBannerAttr = 207;  // blinking bright white on red
 constexpr int kTextFore = 28;     // blinking light red
 
@@ -67,12 +28,6 @@ void ShowReport(Door& door, const std::string& text) {
 }
 
 }  // namespace
-
-std::string ErrorMessage(int code) {
-  for (const ErrorEntry& e : kErrorTexts)
-    if (e.code == code) return e.text;
-  return "Undefined error";
-}
 
 void ErrorText(Door& door, int code, int line) {
   door.ending = true;

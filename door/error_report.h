@@ -5,11 +5,9 @@
 #include <string>
 
 #include "session/door.h"
+#include "session/error_log.h"
 
 namespace gabline {
-
-// The text of an error number ("Undefined error" for numbers not in the table).
-std::string ErrorMessage(int code);
 
 // Shows the error, appends the error-log line and ends the door (throws
 // DoorEnded after restoring the terminal and the line). Never returns.

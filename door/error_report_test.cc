@@ -11,14 +11,6 @@ namespace {
 
 using testing::TestDoor;
 
-TEST(ErrorMessageTest, Table) {
-  EXPECT_EQ(ErrorMessage(53), "File not found");
-  EXPECT_EQ(ErrorMessage(61), "Disk Full");
-  EXPECT_EQ(ErrorMessage(75), "Path/File access error");
-  EXPECT_EQ(ErrorMessage(76), "Path not found");
-  for (int unknown : {0, 8, 12, 77, -1, 1000}) EXPECT_EQ(ErrorMessage(unknown), "Undefined error");
-}
-
 TEST(ErrorTextTest, UndefinedErrorIsShownLoggedAndEndsTheDoor) {
   TestDoor t;
   t.MakeRemoteAnsiCaller();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/session_record.h"
+#include "session/session_record.h"
 
 namespace gabline {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "session/door.h"
 #include "dropfiles/drop_text.h"
 
 namespace gabline {
@@ -69,8 +69,5 @@ bool PortCheck(SessionRecord& s);
 
 // Keeps the record as the reader left it, for the write-back.
 void KeepAsRead(SessionRecord& s);
-
-// Ends the door at once without a write-back (exit code 0).
-[[noreturn]] void EndWithoutWriteBack(Door& door);
 
 }  // namespace gabline

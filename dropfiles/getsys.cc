@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <new>
 
-#include "door/door_exit.h"
-#include "door/wait.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -77,16 +76,9 @@ void OpenDropFile(Door& door, const std::string& path, int location) {
   if (door.io.fs->CanRead(path) && door.io.fs->Stat(path, info) == 0 && info.exists &&
       !info.is_dir)
     return;
-  LocalScreen& screen = door.local;
-  screen.ClearWindow();
-  screen.Write("\a");
-  screen.GotoXY(19, 20);
-  screen.SetColor(12, 0);
-  screen.Write("Error reading System File!!");
-  screen.SetColor(7, 0);
   SysopLog(door, "Error reading System File!! (" + path + ")");
-  DelaySeconds(door, 4);
-  throw DoorError(kErrFileNotFound, location, "drop file cannot be read: " + path);
+  throw DropFileStop{DropFileStop::kSystemFileUnreadable, kErrFileNotFound, location,
+                     "drop file cannot be read: " + path};
 }
 
 DropFileKind DropFileKindFor(const std::string& upper_path) {
@@ -113,7 +105,9 @@ void ReadDropFile(Door& door) {
     door.session.DropFileType = kNoDropFile;
     door.session.AsRead.reset();
     throw;
-  } catch (const DoorEnded&) {
+  } catch (const DropFileStop&) {
+    door.session.DropFileType = kNoDropFile;
+    door.session.AsRead.reset();
     throw;
   } catch (const std::bad_alloc&) {
     door.session.DropFileType = kNoDropFile;
@@ -244,13 +238,6 @@ void KeepAsRead(SessionRecord& s) {
   copy->AsRead.reset();
   copy->TimeLeftNow = copy->TimeLeft;
   s.AsRead = std::move(copy);
-}
-
-void EndWithoutWriteBack(Door& door) {
-  door.session.DropFileType = kNoDropFile;
-  door.ending = true;
-  ReleaseEnds(door);
-  throw DoorEnded{0};
 }
 
 }  // namespace gabline

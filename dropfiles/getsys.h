@@ -5,8 +5,9 @@
 // beside USERINFO.DAT, PCBOARD.DAT) are found without regard to case in the
 // same directory. Every file is read through door.io.fs.
 //
-// Failures: a drop file that cannot be opened shows "Error reading System
-// File!!" and ends in error 53 with the reader's location code; a drop file
+// Failures: a drop file that cannot be opened, a PCBOARD.SYS too short for
+// its record or one without a connect speed throw DropFileStop (below) to
+// the start-up, which shows the notice and ends the door; a drop file
 // that is not text (13), has a line longer than 1024 characters or is too
 // large (6), a GTUSER.BBS line with too few words (5), a short USERS.SYS
 // (62) or a user record number past the end of the PCBoard user file (63)
@@ -19,14 +20,34 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 
+// How a reader stops the start-up when the drop file cannot serve at all.
+// The reader has written the sysop log's line; the start-up's trap shows
+// the notice, pauses and ends the door. Not a std::exception, so no
+// reader's own trap takes it for a run-time failure.
+struct DropFileStop {
+  enum Notice {
+    // "Error reading System File!!" for 4 seconds, then DoorError(code,
+    // location) to the error report.
+    kSystemFileUnreadable,
+    // "Error reading PCBOARD.SYS" for 4 seconds, then the end without a
+    // write-back.
+    kShortPcboardSys,
+    // The end without a write-back, nothing shown.
+    kEndQuietly,
+  };
+  Notice notice;
+  int code = 0;
+  int location = 0;
+  std::string message;
+};
+
 // Returns when the file at `path` can be opened for reading. Otherwise
-// shows "Error reading System File!!" in light red at row 19, column 20 of
-// the local screen (with a beep and the sysop log), waits 4 seconds and
-// throws DoorError(53, location).
+// notes it in the sysop log and throws DropFileStop (kSystemFileUnreadable,
+// error 53 at `location`).
 void OpenDropFile(Door& door, const std::string& path, int location);
 
 // The kind of drop file a path names (compared in upper case), by the

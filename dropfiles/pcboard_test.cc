@@ -247,7 +247,12 @@ TEST(UsersSysTest, ShortPcboardSysEndsWithItsMessage) {
   d.t.dir.Write("pcb/PCBOARD.SYS", "short");
   d.t.dir.Write("pcb/USERS.SYS", UsersSys(1000, false, false));
   PointAt(d.t, "pcb/USERS.SYS");
-  EXPECT_THROW(ReadDropFile(d.t.door), DoorEnded);
+  try {
+    ReadDropFile(d.t.door);
+    FAIL() << "no stop";
+  } catch (const DropFileStop& e) {
+    EXPECT_EQ(e.notice, DropFileStop::kShortPcboardSys);
+  }
   EXPECT_EQ(d.t.door.session.DropFileType, kNoDropFile);
 }
 
@@ -264,7 +269,12 @@ TEST(PcboardRecordsTest, EmptyConnectSpeedEndsSilently) {
   Put(pcb, 18, "     ");
   d.t.dir.Write("pcb/PCBOARD.SYS", pcb);
   PointAt(d.t, "pcb/PCBOARD.SYS");
-  EXPECT_THROW(ReadDropFile(d.t.door), DoorEnded);
+  try {
+    ReadDropFile(d.t.door);
+    FAIL() << "no stop";
+  } catch (const DropFileStop& e) {
+    EXPECT_EQ(e.notice, DropFileStop::kEndQuietly);
+  }
   EXPECT_FALSE(WriteDropFile(d.t.door));
 }
 

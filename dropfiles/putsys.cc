@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "door/door_exit.h"
 #include "dropfiles/drop_lines.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/pcboard_records.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 

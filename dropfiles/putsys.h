@@ -22,7 +22,7 @@
 // file, 221 for the PCBOARD.SYS beside USERS.SYS.
 #pragma once
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline {
 

@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "door/door_exit.h"
-#include "door/wait.h"
+#include "session/sysop_log.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
 #include "dropfiles/getsys.h"
@@ -38,12 +37,8 @@ std::string ReadRecordFile(Door& door, const std::string& path, int location,
 
 // "Error reading PCBOARD.SYS": a PCBOARD.SYS too short for its record.
 [[noreturn]] void ShortPcboardSys(Door& door, const std::string& path) {
-  door.local.Write("\a");
-  door.local.Write("Error reading PCBOARD.SYS");
   SysopLog(door, "Error reading PCBOARD.SYS (" + path + " holds less than one record)");
-  door.ending = true;
-  DelaySeconds(door, 4);
-  EndWithoutWriteBack(door);
+  throw DropFileStop{DropFileStop::kShortPcboardSys};
 }
 
 // The PCBOARD.SYS record at `path` into the record; `own_call` for a
@@ -60,7 +55,7 @@ void TakePcboardSys(Door& door, const std::string& path, bool own_call) {
   s.ConnectSpeed = Upper(GetText(rec, 18, 5));
   if (s.ConnectSpeed.empty()) {
     SysopLog(door, "PCBOARD.SYS " + path + " names no connect speed: the door ends");
-    EndWithoutWriteBack(door);
+    throw DropFileStop{DropFileStop::kEndQuietly};
   }
   s.LocalScreenOn = MinusOneFlag(rec, 0);
   s.PrinterOn = MinusOneFlag(rec, 2);

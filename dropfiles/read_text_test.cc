@@ -4,6 +4,7 @@
 
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/putsys.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline::testing {
@@ -226,18 +227,18 @@ TEST(ReadDropFileTest, KindByName) {
   for (const auto& [path, kind] : cases) EXPECT_EQ(DropFileKindFor(path), kind) << path;
 }
 
-TEST(ReadDropFileTest, MissingFileShowsTheErrorAndEndsWith53) {
+TEST(ReadDropFileTest, MissingFileStopsWith53AndTheSysopLogNamesIt) {
   TestDoor t;
   PointAt(t, "DOOR.SYS");
   try {
     ReadDropFile(t.door);
     FAIL() << "no error";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code(), 53);
-    EXPECT_EQ(e.location(), 30);
+  } catch (const DropFileStop& e) {
+    EXPECT_EQ(e.notice, DropFileStop::kSystemFileUnreadable);
+    EXPECT_EQ(e.code, 53);
+    EXPECT_EQ(e.location, 30);
   }
-  EXPECT_NE(t.door.local.RowText(19).find("Error reading System File!!"), std::string::npos);
-  EXPECT_EQ(t.door.local.At(19, 20).attr, 12);
+  EXPECT_NE(t.dir.Read(kSysopLogName).find("Error reading System File!! ("), std::string::npos);
   EXPECT_EQ(t.door.session.DropFileType, kNoDropFile);
 }
 

@@ -11,7 +11,7 @@
 
 #include <cctype>
 
-#include "door/door_exit.h"
+#include "session/sysop_log.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
@@ -62,6 +62,9 @@ bool Read(Door& door, const std::string& name) {
     ReadDropFile(door);
   } catch (const DoorError&) {
     // A refused file never leaves a record to be written back.
+    Require(door.session.DropFileType == kNoDropFile);
+    return false;
+  } catch (const DropFileStop&) {
     Require(door.session.DropFileType == kNoDropFile);
     return false;
   } catch (const DoorEnded&) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline::fuzz {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "door/door.h"
+#include "session/door.h"
 
 namespace gabline::testing {
 

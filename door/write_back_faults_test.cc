@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <map>
 
-#include "display/error_report.h"
+#include "door/error_report.h"
 #include "door/door_exit.h"
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/pcboard_records.h"

@@ -1,0 +1,55 @@
+#include "door/drop_file_start.h"
+
+#include "door/door_exit.h"
+#include "door/wait.h"
+#include "dropfiles/getsys.h"
+#include "sys/door_error.h"
+
+namespace gabline {
+namespace {
+
+constexpr int16_t kNoticeSeconds = 4;
+
+void ShowSystemFileUnreadable(Door& door) {
+  LocalScreen& screen = door.local;
+  screen.ClearWindow();
+  screen.Write("\a");
+  screen.GotoXY(19, 20);
+  screen.SetColor(12, 0);
+  screen.Write("Error reading System File!!");
+  screen.SetColor(7, 0);
+}
+
+// The end without a write-back: the record read so far is not the caller's.
+[[noreturn]] void EndWithoutWriteBack(Door& door) {
+  door.session.DropFileType = kNoDropFile;
+  door.ending = true;
+  ReleaseEnds(door);
+  throw DoorEnded{0};
+}
+
+}  // namespace
+
+void ReadDropFileAtStart(Door& door) {
+  try {
+    ReadDropFile(door);
+  } catch (const DropFileStop& stop) {
+    switch (stop.notice) {
+      case DropFileStop::kSystemFileUnreadable:
+        ShowSystemFileUnreadable(door);
+        DelaySeconds(door, kNoticeSeconds);
+        throw DoorError(stop.code, stop.location, stop.message);
+      case DropFileStop::kShortPcboardSys:
+        door.local.Write("\a");
+        door.local.Write("Error reading PCBOARD.SYS");
+        door.ending = true;
+        DelaySeconds(door, kNoticeSeconds);
+        EndWithoutWriteBack(door);
+      case DropFileStop::kEndQuietly:
+        EndWithoutWriteBack(door);
+    }
+    throw;
+  }
+}
+
+}  // namespace gabline
