@@ -12,7 +12,7 @@
 
 #include "sys/file_services.h"
 #include "sys/file_system.h"
-#include "tests/support/test_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline {
 namespace {

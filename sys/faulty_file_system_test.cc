@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/file_services.h"
-#include "tests/support/test_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline {
 namespace {

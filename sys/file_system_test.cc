@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sys/file_services.h"
-#include "tests/support/test_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "sys/monitor_client.h"
-#include "tests/support/test_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline {
 namespace {

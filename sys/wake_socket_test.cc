@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/support/test_door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline {
 namespace {

@@ -6,24 +6,9 @@
 #include <string>
 
 #include "session/door.h"
+#include "tests/support/temp_dir.h"
 
 namespace gabline::testing {
-
-// A temporary directory removed with everything in it when the object dies.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  // Writes a file below the directory (creating subdirectories).
-  void Write(const std::string& relative, const std::string& content) const;
-  // Reads a file below the directory ("" when missing).
-  std::string Read(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-
- private:
-  std::string path_;
-};
 
 // Runs `run`; true when the door ended inside it (DoorExit or ErrorText).
 bool DoorEnds(const std::function<void()>& run);

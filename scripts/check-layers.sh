@@ -1,0 +1,81 @@
+#!/bin/sh
+# The layers of the code, checked from the includes: a file of a folder may
+# include headers of its own folder and of the folders below it, never of a
+# folder above it. From the bottom:
+#
+#   0 terminal   pure terminal logic; includes nothing of ours
+#   1 sys        the operating system behind small interfaces
+#   2 settings   GABLINE.INI
+#   3 session    the door's shared state and its logs
+#   4 dropfiles, display (side by side: neither includes the other)
+#   5 door       the door kit
+#   6 chat       the chat
+#   7 bridge     the IRC bridge
+#
+# The test support goes with the layer it builds on: tests/support/temp_dir.h
+# with terminal (it includes nothing of ours), the rest with session. fuzz/,
+# bench/ and tests/ outside the support sit on top and are not checked.
+#
+# Also: the operating system's headers (poll.h, termios.h, fcntl.h,
+# sys/*.h, unistd.h, signal.h) appear in production code only in sys/ and
+# in the program's entry (chat/main.cc); tests may use them.
+#
+# Usage: scripts/check-layers.sh [source root]. Exit 1 with one line per
+# offending include.
+root=${1:-$(dirname "$0")/..}
+cd "$root" || exit 2
+
+rank() {
+  case "$1" in
+    tests/support/temp_dir.h) echo 0 ;;
+    tests/support/*) echo 3 ;;
+    terminal/*) echo 0 ;;
+    sys/*) echo 1 ;;
+    settings/*) echo 2 ;;
+    session/*) echo 3 ;;
+    dropfiles/*|display/*) echo 4 ;;
+    door/*) echo 5 ;;
+    chat/*) echo 6 ;;
+    bridge/*) echo 7 ;;
+    *) echo "" ;;
+  esac
+}
+
+folder() { echo "${1%%/*}"; }
+
+status=0
+for dir in terminal sys settings session dropfiles display door chat bridge; do
+  [ -d "$dir" ] || continue
+  for file in "$dir"/*.cc "$dir"/*.h; do
+    [ -f "$file" ] || continue
+    own=$(rank "$file")
+    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+      sed 's/^\([0-9]*\):.*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1 \2/' |
+      while read -r line header; do
+        theirs=$(rank "$header")
+        [ -n "$theirs" ] || continue
+        if [ "$theirs" -gt "$own" ] ||
+           { [ "$theirs" -eq "$own" ] && [ "$(folder "$header")" != "$dir" ] &&
+             [ "${header#tests/support/}" = "$header" ]; }; then
+          echo "$file:$line: includes \"$header\" from a layer above or beside $dir/"
+          echo fail
+        fi
+      done
+    case "$file" in
+      *_test.cc|*_test_support.h|*_test_util.h|*_test.h|chat/main.cc) continue ;;
+    esac
+    [ "$dir" = sys ] && continue
+    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(poll\|termios\|fcntl\|unistd\|signal\)\.h>\|^[[:space:]]*#[[:space:]]*include[[:space:]]*<sys/' "$file" |
+      while IFS=: read -r line text; do
+        echo "$file:$line: the operating system's header outside sys/: $text"
+        echo fail
+      done
+  done
+done | {
+  failed=0
+  while read -r out; do
+    if [ "$out" = fail ]; then failed=1; else echo "$out"; fi
+  done
+  [ $failed -eq 0 ] || { echo "check-layers: includes break the layers (see above)"; exit 1; }
+  echo "check-layers: every include goes down the layers"
+}
