@@ -10,7 +10,7 @@ namespace gabline {
 namespace {
 
 struct BenchDoor {
-  BenchDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+  BenchDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
     door.session.NodeNumber = 5;
     door.session.AnsiOn = -1;
     door.session.ColorOn = -1;
@@ -20,6 +20,7 @@ struct BenchDoor {
   FakeChannel channel;
   FakeConsole console;
   NoDirWatch watch;
+  ClockEventWait events{clock};
   Door door;
 };
 

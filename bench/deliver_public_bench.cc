@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct DeliveryDoor {
   explicit DeliveryDoor(int unrelated)
-      : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+      : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
     char tmpl[] = "/tmp/gabline-deliver.XXXXXX";
     dir = mkdtemp(tmpl);
     door.door_dir = dir;
@@ -47,6 +47,7 @@ struct DeliveryDoor {
   FakeChannel channel;
   FakeConsole console;
   NoDirWatch watch;
+  ClockEventWait events{clock};
   std::string dir;
   Door door;
   ChatSession chat{door};

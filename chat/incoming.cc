@@ -1,7 +1,5 @@
 #include "chat/incoming.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -64,7 +62,7 @@ std::vector<std::string> HeardByAge(ChatSession& chat) {
     FileInfo info;
     // Gone (shown by an earlier look, or never whole) or not a plain file:
     // a search would not show it either.
-    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || !S_ISREG(info.mode)) continue;
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.IsRegular()) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.

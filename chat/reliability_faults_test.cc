@@ -154,7 +154,7 @@ TEST(ChatFaultsTest, ADiskThatTakesNothingStillEndsTheDoor) {
   // terminal and the line are released, and the door ends.
   testing::TestDoor t;
   FaultyFileSystem faulty(DefaultFileSystem());
-  Door door(Platform{&t.clock, &t.channel, &t.console, &faulty, &t.watch, true});
+  Door door(Platform{&t.clock, &t.channel, &t.console, &faulty, &t.watch, true, &t.events});
   door.door_dir = t.dir.path();
   door.session.NodeNumber = 5;
   for (FsOp op : {FsOp::kWriteReplace, FsOp::kPublishNew, FsOp::kAppend})

@@ -1,13 +1,10 @@
 #include "door/caller_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "door/command_line.h"
+#include "sys/descriptor_check.h"
 
 namespace gabline {
 
@@ -29,15 +26,6 @@ bool TelnetDefault(int comm_type, const std::string& bbs_id) {
   for (const std::string& name : kRawSocketBbs) {
     if (!name.empty() && id.compare(0, name.size(), name) == 0) return false;
   }
-  return true;
-}
-
-bool DescriptorUsable(int fd, bool want_socket, bool want_tty) {
-  if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) return false;
-  struct stat st = {};
-  if (::fstat(fd, &st) != 0) return false;
-  if (want_socket && !S_ISSOCK(st.st_mode)) return false;
-  if (want_tty && !::isatty(fd)) return false;
   return true;
 }
 

@@ -51,8 +51,4 @@ bool TelnetDefault(int comm_type, const std::string& bbs_id);
 CallerLineChoice ChooseCallerLine(const DoorSettings& settings, const SessionRecord& session,
                                   int telnet_switch);
 
-// True when `fd` is an open descriptor; `want_socket` also asks that it be a
-// socket, `want_tty` that it be a terminal device.
-bool DescriptorUsable(int fd, bool want_socket, bool want_tty);
-
 }  // namespace gabline

@@ -1,34 +1,9 @@
 #include "door/node_lock.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "door/door_exit.h"
 #include "sys/door_error.h"
 
 namespace gabline {
-
-std::string NodeLockName(int node) { return "NODE" + std::to_string(node) + ".LCK"; }
-
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location) {
-  fd = -1;
-  const std::string path = dir + "/" + NodeLockName(node);
-  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (f < 0) ThrowErrno(errno, location, "node lock " + path);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;  // the whole file
-  if (::fcntl(f, F_SETLK, &lock) == 0) {
-    fd = f;
-    return NodeLockResult::kHeld;
-  }
-  int err = errno;
-  ::close(f);
-  if (err == EACCES || err == EAGAIN) return NodeLockResult::kBusy;
-  return NodeLockResult::kUnsupported;
-}
 
 void TakeNodeLock(Door& door, int location) {
   if (door.node_lock_fd >= 0) return;  // already ours

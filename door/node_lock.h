@@ -9,23 +9,9 @@
 #include <string>
 
 #include "session/door.h"
+#include "sys/node_lock_file.h"
 
 namespace gabline {
-
-// The lock file's name for `node` ("NODE5.LCK").
-std::string NodeLockName(int node);
-
-enum class NodeLockResult {
-  kHeld,         // this session holds the node
-  kBusy,         // another live session holds it
-  kUnsupported,  // the file system cannot lock (the session goes on unguarded)
-};
-
-// Opens (creating when missing) and locks the node's lock file in `dir`.
-// On kHeld `fd` is the open descriptor that keeps the lock; on the other
-// results it is -1. A lock file that cannot be opened is a run-time error
-// (DoorError) at `location`.
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location);
 
 // Takes the lock for door.session.NodeNumber. A node held by another
 // session writes a sysop-log line naming the node and throws

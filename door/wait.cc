@@ -1,61 +1,34 @@
 #include "door/wait.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <vector>
 
 #include "door/terminal_io.h"
+#include "sys/event_wait.h"
 #include "sys/file_services.h"
+#include "sys/hangup_signals.h"
 
 namespace gabline {
 namespace {
 
-// The one place the signal handler may touch: a flag and the write end of a
-// pipe whose read end every wait polls. The door the signals count for is
-// only compared, never reached from the handler.
-volatile std::sig_atomic_t g_hangup_signalled = 0;
-int g_signal_pipe[2] = {-1, -1};
+// The door the hang-up signals count for (only compared, never reached
+// from the handler).
 const Door* g_signal_door = nullptr;
-
-void OnHangupSignal(int) {
-  const int saved_errno = errno;
-  g_hangup_signalled = 1;
-  if (g_signal_pipe[1] >= 0) {
-    const char byte = 'h';
-    // A full pipe already holds a wake-up; nothing more to do.
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-void DrainSignalPipe() {
-  char buf[64];
-  while (read(g_signal_pipe[0], buf, sizeof buf) > 0) {
-  }
-}
 
 // What one wait polls, and where each of its parts sits in the poll set.
 struct PollSet {
-  std::vector<pollfd> fds;
+  std::vector<WaitFd> fds;
   int channel = -1;
   int console_first = -1;
   int console_count = 0;
   int watch = -1;
   int wake = -1;
-  int signal = -1;
-  bool any_real = false;  // anything besides the signal pipe
 
-  int Add(int fd, short events) {
-    fds.push_back(pollfd{fd, events, 0});
+  int Add(int fd, bool input) {
+    fds.push_back(WaitFd{fd, input});
     return int(fds.size()) - 1;
   }
-  bool Ready(int index) const { return index >= 0 && fds[size_t(index)].revents != 0; }
+  bool Ready(int index) const { return index >= 0 && fds[size_t(index)].ready; }
 };
 
 // How long a trusted watch stays out of the poll set after it woke this
@@ -77,21 +50,19 @@ bool WatchMayRest(const Door& door) {
 PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms) {
   PollSet set;
   const int channel_fd = door.session.LocalMode == 0 ? door.io.channel->InputFd() : -1;
-  if (channel_fd >= 0) set.channel = set.Add(channel_fd, for_input ? POLLIN : POLLRDHUP);
+  if (channel_fd >= 0) set.channel = set.Add(channel_fd, for_input);
   const std::vector<int> console_fds = door.io.console->WaitFds();
   set.console_first = int(set.fds.size());
   for (int fd : console_fds)
     if (fd >= 0) {
-      set.Add(fd, POLLIN);
+      set.Add(fd, true);
       ++set.console_count;
     }
-  if (for_input && door.wake) set.wake = set.Add(door.wake->Fd(), POLLIN);
+  if (for_input && door.wake) set.wake = set.Add(door.wake->Fd(), true);
   // A resting watch is left out; its events are read once the rest is over.
   const bool resting = WatchMayRest(door) && now_ms < door.watch_rest_until_ms;
   if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0 && !resting)
-    set.watch = set.Add(door.io.watch->Fd(), POLLIN);
-  set.any_real = !set.fds.empty();
-  if (g_signal_pipe[0] >= 0) set.signal = set.Add(g_signal_pipe[0], POLLIN);
+    set.watch = set.Add(door.io.watch->Fd(), true);
   return set;
 }
 
@@ -142,6 +113,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
   }
 
   Clock& clock = *door.io.clock;
+  EventWait& events = door.io.events != nullptr ? *door.io.events : DefaultEventWait();
   const int64_t end = clock.MonotonicMs() + std::max(timeout_ms, 0);
   for (;;) {
     const int64_t now = clock.MonotonicMs();
@@ -159,22 +131,9 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       wait_ms = int(door.watch_rest_until_ms - now);
       rest_ends = true;
     }
-    int ready = 0;
-    if (!set.any_real) {
-      // Nothing to poll but the signal pipe: sleep on the door's clock (the
-      // test clock moves on; the real one sleeps, woken early by a signal).
-      clock.SleepMs(wait_ms);
-    } else if (!clock.IsReal()) {
-      // A test clock: look at the descriptors without blocking, and let the
-      // timeout pass on the clock when nothing is ready, so a wait on real
-      // descriptors (a monitor socket, a pipe) cannot stall a test.
-      ready = poll(set.fds.data(), nfds_t(set.fds.size()), 0);
-      if (ready < 0) ready = 0;
-      if (ready == 0) clock.SleepMs(wait_ms);
-    } else {
-      ready = poll(set.fds.data(), nfds_t(set.fds.size()), wait_ms);
-      if (ready < 0) ready = 0;  // EINTR: a signal, seen below
-    }
+    // The wait itself: a hang-up signal ends it early and counts as ready.
+    const WaitResult woke = events.Wait(set.fds, wait_ms);
+    const int ready = woke.ready + (woke.signalled ? 1 : 0);
 
     bool console_ready = console_due && !rest_ends;
     for (int i = 0; i < set.console_count; ++i)
@@ -194,14 +153,13 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     // Woken by the watch for other nodes' files only: rest it.
     if (set.Ready(set.watch) && !wake.dir_changed && WatchMayRest(door))
       door.watch_rest_until_ms = clock.MonotonicMs() + kWatchRestMs;
-    const bool signalled = set.Ready(set.signal);
-    if (signalled) DrainSignalPipe();
+    const bool signalled = woke.signalled;
     if (CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
     const bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
                          !wake.dir_changed && !wake.hangup && !signalled;
-    if (nothing && clock.IsReal() && clock.MonotonicMs() < end &&
+    if (nothing && clock.MonotonicMs() < end &&
         (rest_ends || (ready > 0 && set.Ready(set.watch))))
       continue;
     wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
@@ -237,27 +195,11 @@ void DelaySeconds(Door& door, int16_t seconds) {
 
 void InstallHangupSignals(Door& door) {
   g_signal_door = &door;
-  g_hangup_signalled = 0;
-  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    g_signal_pipe[0] = g_signal_pipe[1] = -1;  // the flag alone still works
-  }
-  if (g_signal_pipe[0] >= 0) DrainSignalPipe();
-
-  struct sigaction action {};
-  action.sa_handler = OnHangupSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A write to a caller who is gone is a lost carrier, not a death.
-  signal(SIGPIPE, SIG_IGN);
+  InstallHangupSignalHandlers();
 }
 
 bool TakeHangupSignal(Door& door) {
-  if (g_hangup_signalled != 0 && g_signal_door == &door) {
-    g_hangup_signalled = 0;
-    door.hangup_requested = true;
-  }
+  if (g_signal_door == &door && TakeHangupSignalNote()) door.hangup_requested = true;
   return door.hangup_requested;
 }
 

@@ -118,9 +118,10 @@ TEST_F(WaitTest, HangUpSignalWakesABlockedWait) {
   Pipe p;
   PipeChannel line(p.fd[0]);
   t.door.io.channel = &line;
-  // A real block in poll(), so the real clock.
+  // A real block in poll(), so the real clock and the real wait.
   SystemClock real_clock;
   t.door.io.clock = &real_clock;
+  t.door.io.events = &DefaultEventWait();
   InstallHangupSignals(t.door);
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -224,6 +225,7 @@ TEST(WaitHintsTest, WithoutAWakeSocketTheWatchStillWakesTheWait) {
   if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
   SystemClock real;
   t.door.io.clock = &real;
+  t.door.io.events = &DefaultEventWait();
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.dir.Write("PU143005.5", "a");

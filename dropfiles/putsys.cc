@@ -1,7 +1,5 @@
 #include "dropfiles/putsys.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "dropfiles/drop_lines.h"

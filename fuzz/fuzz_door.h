@@ -47,7 +47,7 @@ inline std::string WriteScratch(const std::string& name, std::string_view conten
 }
 
 struct FuzzDoor {
-  FuzzDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
+  FuzzDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
     door.door_dir = ScratchDir();
     door.session.NodeNumber = 3;
     door.session.LocalMode = 0;
@@ -65,6 +65,7 @@ struct FuzzDoor {
   FakeChannel channel;
   FakeConsole console;
   NoDirWatch watch;
+  ClockEventWait events{clock};
   Door door;
 };
 

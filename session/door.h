@@ -16,6 +16,7 @@
 #include "sys/caller_channel.h"
 #include "sys/clock.h"
 #include "sys/dir_watch.h"
+#include "sys/event_wait.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
 #include "sys/wake_socket.h"
@@ -74,6 +75,9 @@ struct Platform {
   FileSystem* fs = nullptr;
   DirWatch* watch = nullptr;
   bool keep_channel = false;
+  // How the waits block: null is the real poll(); tests give the wait of
+  // their clock.
+  EventWait* events = nullptr;
 };
 
 struct Door {

@@ -28,9 +28,6 @@ class Clock {
   virtual int64_t MonotonicMs() = 0;
   // Sleeps (the test clock advances instead). Never spins.
   virtual void SleepMs(int64_t ms) = 0;
-  // False for a test clock: waits then look at their descriptors without
-  // blocking and move the clock on instead of letting real time pass.
-  virtual bool IsReal() const { return true; }
 };
 
 // The machine's clock.
@@ -49,7 +46,6 @@ class FakeClock : public Clock {
   LocalTime Now() override { return now_; }
   int64_t MonotonicMs() override { return mono_ms_; }
   void SleepMs(int64_t ms) override { Advance(ms); }
-  bool IsReal() const override { return false; }
 
   void Set(const LocalTime& t) { now_ = t; }
   // Moves the clock on by `ms` milliseconds, carrying into the date.

@@ -5,6 +5,7 @@
 // value into a DoorError.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct FileInfo {
   int64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
   mode_t mode = 0;
+  // A plain file: no directory, device, FIFO or socket.
+  bool IsRegular() const { return exists && S_ISREG(mode); }
 };
 
 // One entry of a directory scan.

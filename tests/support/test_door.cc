@@ -16,6 +16,7 @@ bool DoorEnds(const std::function<void()>& run) {
 TestDoor::TestDoor()
     : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
   door.door_dir = dir.path();
+  door.io.events = &events;
 }
 
 void TestDoor::MakeRemoteAnsiCaller() {

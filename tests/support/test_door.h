@@ -19,6 +19,7 @@ struct TestDoor {
   FakeChannel channel;
   FakeConsole console;
   NoDirWatch watch;
+  ClockEventWait events{clock};
   TempDir dir;
   Door door;
   // A remote ANSI caller on node 5 as most tests want it.
