@@ -28,7 +28,7 @@ void Run(benchmark::State& state, const std::string& line, int16_t markup) {
   BenchDoor b;
   size_t bytes = 0;
   for (auto _ : state) {
-    ColorPrint(b.door, line, 7, 0, 0, 0, 0, 0, 1, 0, 0, markup);
+    ColorPrint(b.door, line, {.fore = 7, .newLine = 1, .markup = markup});
     bytes += b.channel.sent.size();
     b.channel.sent.clear();
   }

@@ -157,8 +157,7 @@ void ListActions(ChatSession& chat) {
   for (size_t i = 0; i < table.pairs.size(); ++i) {
     // A last name without its text line is not shown.
     if (table.odd_name && i + 1 == table.pairs.size()) break;
-    ColorPrint(chat.door, RTrim(table.pairs[i].name), 11, 0, 0, 0, int16_t(row), int16_t(col), 0,
-               0, 0, 1);
+    ColorPrint(chat.door, RTrim(table.pairs[i].name), {.fore = 11, .row = int16_t(row), .col = int16_t(col), .markup = 1});
     NextActionCell(row, col);
   }
   NewLines(chat.door, 1);

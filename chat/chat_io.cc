@@ -21,11 +21,11 @@ constexpr int16_t kTitleRow = 2;
 }  // namespace
 
 void ChatPrint(ChatSession& chat, const std::string& text, int16_t colour, bool new_line) {
-  ColorPrint(chat.door, text, colour, 0, 0, 0, 0, 0, new_line ? 1 : 0, 0, 0, 1);
+  ColorPrint(chat.door, text, {.fore = colour, .newLine = new_line ? 1 : 0, .markup = 1});
 }
 
 void ChatInput(ChatSession& chat, int16_t max_len) {
-  LineEdit(chat.door, max_len, kEntryTimeoutSeconds, kEchoFore, 0, 1, "", 0, 0, 0, 0, 1);
+  LineEdit(chat.door, {.maxLen = max_len, .timeout = kEntryTimeoutSeconds, .echoFore = kEchoFore, .autoReturn = 1, .promptFore = 0, .echo = 1});
 }
 
 void TitleBar(ChatSession& chat, const std::string& title) {
@@ -34,7 +34,7 @@ void TitleBar(ChatSession& chat, const std::string& title) {
       ChatPrint(chat, std::string(kBarWidth, char(row.block)), row.colour);
     }
   }
-  ColorPrint(chat.door, title, 4, 7, 0, 0, kTitleRow, 1, 0, 1, 0, 1);
+  ColorPrint(chat.door, title, {.fore = 4, .back = 7, .row = kTitleRow, .col = 1, .center = 1, .markup = 1});
   NewLines(chat.door, 3);
 }
 

@@ -6,6 +6,7 @@
 #include "chat/incoming.h"
 #include "chat/public_lines.h"
 #include "door/line_edit.h"
+#include "door/sysop_chat.h"
 #include "door/terminal_io.h"
 #include "door/time_limits.h"
 #include "door/wait.h"

@@ -31,7 +31,7 @@ std::string Run(uint8_t ch, int count) { return std::string(size_t(std::max(coun
 // where the previous piece ended.
 void Piece(Door& door, const std::string& text, int16_t fore, int16_t back, int16_t row,
            int16_t col) {
-  ColorPrint(door, text, fore, back, 0, 0, row, col, 0, 0, 0, 0);
+  ColorPrint(door, text, {.fore = fore, .back = back, .row = row, .col = col});
 }
 
 // Bytes that the writers would take for control characters are shown as

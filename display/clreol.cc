@@ -18,12 +18,11 @@ void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
   door.local.Write(erase);
 
   if (door.session.LocalMode == 0) {
-    ColorPrint(door, std::string(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    MoveCursor(door, {.row = row, .col = col, .fore = 0});
     door.io.channel->ComSendString(erase);
   }
 
-  ColorPrint(door, std::string(), 0, 0, 0, 0, door.screen.CursorRow, door.screen.CursorCol, 0,
-             0, 0, 0);
+  MoveCursor(door, {.row = door.screen.CursorRow, .col = door.screen.CursorCol, .fore = 0});
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
 }
 

@@ -196,9 +196,17 @@ void NewLines(Door& door, int16_t count) {
   door.screen.CursorCol = 1;
 }
 
-void ColorPrint(Door& door, std::string& text, int16_t fore, int16_t back, int16_t blink,
-                int16_t beep, int16_t row, int16_t col, int16_t newLine, int16_t center,
-                int16_t caseMode, int16_t markup) {
+void ColorPrint(Door& door, std::string& text, const ColorPrintOptions& options) {
+  const int16_t fore = int16_t(options.fore);
+  const int16_t back = int16_t(options.back);
+  const int16_t blink = int16_t(options.blink);
+  const int16_t beep = int16_t(options.beep);
+  const int16_t row = int16_t(options.row);
+  const int16_t col = int16_t(options.col);
+  const int16_t newLine = int16_t(options.newLine);
+  const int16_t center = int16_t(options.center);
+  const int16_t caseMode = int16_t(options.caseMode);
+  const int16_t markup = int16_t(options.markup);
   ScreenState& screen = door.screen;
   if (row != 0) screen.CursorRow = row;
   if (col != 0) screen.CursorCol = col;
@@ -263,7 +271,5 @@ void ColorPrint(Door& door, std::string& text, int16_t fore, int16_t back, int16
   door.local.SetColor(15, 0);
   screen.NoMarkupOnce = 0;
 }
-
-void LocalWrite(Door& door, const std::string& text) { door.local.Write(text); }
 
 }  // namespace gabline

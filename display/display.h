@@ -1,6 +1,16 @@
 // The colour markup writer behind every visible text: interprets the markup
 // of a line, sends the result to the caller (ANSI or plain) and writes the
-// same characters to the local screen, keeping the door's cursor model.
+// same characters to the local screen, keeping the door's cursor model
+// (door.screen.CursorRow 1-23, CursorCol 1-80).
+//
+// The markup: seven marker characters each stand for a colour, and a
+// marker, some text and the same marker again form a span shown in that
+// colour: "~" 9 light blue, "`" 10 light green, "@" 11 light cyan, "^" 12
+// light red, "|" 13 light magenta, "{" 14 yellow, "}" 15 bright white. A
+// "*" right before the opening marker dims the span (the colour minus 8), a
+// "%" makes it blink, "%*" or "*%" both. Markers and prefixes are never
+// shown; a marker without a second one later in the text is an ordinary
+// character, and so is a "*" or "%" not right before a span.
 #pragma once
 
 #include <cstdint>
@@ -11,28 +21,62 @@
 namespace gabline {
 
 // The ANSI sequences for a colour pair: foreSeq (with ESC) and backSeq.
+// With ColorOn 0 always bright white on black.
 void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSeq,
                std::string& backSeq);
 
-// Ends `count` lines on both ends, keeping CursorRow within 1-23.
+// Ends `count` lines on both ends, keeping CursorRow within 1-23 (at the
+// bottom the caller's screen scrolls, with one more line end unless the last
+// key was a lone Enter); CursorCol becomes 1. Below 1 does nothing.
 void NewLines(Door& door, int16_t count);
 
-// Prints `text` with markup, colours and placement (see the argument list of
-// the door's design). `text` holds the case-converted text afterwards.
-void ColorPrint(Door& door, std::string& text, int16_t fore, int16_t back, int16_t blink,
-                int16_t beep, int16_t row, int16_t col, int16_t newLine, int16_t center,
-                int16_t caseMode, int16_t markup);
+// How ColorPrint shows a text. Every switch is 0 and the colours 15 on 0
+// unless given: ColorPrint(door, text, {.fore = 14, .newLine = 1,
+// .markup = 1}). Values are 16-bit in the door's design; wider ones are cut
+// to 16 bits.
+struct ColorPrintOptions {
+  int fore = 15;     // base colour 0-15
+  int back = 0;      // background 0-7
+  int blink = 0;     // nonzero: the whole text blinks
+  int beep = 0;      // nonzero: a BEL follows the text, on the caller's side only
+  int row = 0;       // nonzero: CursorRow is set to it first; 0: the tracked row
+  int col = 0;       // nonzero: CursorCol is set to it first; 0: the tracked column
+  int newLine = 0;   // nonzero: NewLines(1) after the text
+  int center = 0;    // exactly 1: the column centres the visible text on 80 columns
+  int caseMode = 0;  // 1: upper-cased first (a-z only); -1: lower-cased (A-Z only)
+  int markup = 0;    // nonzero: the markup is interpreted (unless NoMarkupOnce)
+};
 
-// Convenience for a text that need not come back.
-inline void ColorPrint(Door& door, const std::string& text, int16_t fore, int16_t back,
-                       int16_t blink, int16_t beep, int16_t row, int16_t col, int16_t newLine,
-                       int16_t center, int16_t caseMode, int16_t markup) {
+// Shows `text` on both ends as `options` say: the cursor placed (ANSI
+// callers get the position and the colours; a caller without ANSI the plain
+// visible text only), the text sent unless the session is local, the same
+// bytes written to the local screen. Afterwards CursorCol has moved on by
+// the visible length (at most to 80), so a next call with row and col 0
+// continues on the same line; NoMarkupOnce is cleared; `text` holds the
+// case-converted text.
+void ColorPrint(Door& door, std::string& text, const ColorPrintOptions& options = {});
+
+// The same for a text that need not come back.
+inline void ColorPrint(Door& door, const std::string& text,
+                       const ColorPrintOptions& options = {}) {
   std::string copy = text;
-  ColorPrint(door, copy, fore, back, blink, beep, row, col, newLine, center, caseMode, markup);
+  ColorPrint(door, copy, options);
 }
 
-// Writes `text` to the local screen model only (console output, nothing to
-// the caller), as the door's local-only messages do.
-void LocalWrite(Door& door, const std::string& text);
+// Where MoveCursor places the cursor (0 keeps the tracked row or column),
+// and the colour pair the caller's side is sent with the position.
+struct CursorPlace {
+  int row = 0;
+  int col = 0;
+  int fore = 15;
+  int back = 0;
+};
+
+// Places the cursor on both ends without showing anything: ColorPrint of an
+// empty text.
+inline void MoveCursor(Door& door, const CursorPlace& place) {
+  ColorPrint(door, std::string(),
+             {.fore = place.fore, .back = place.back, .row = place.row, .col = place.col});
+}
 
 }  // namespace gabline

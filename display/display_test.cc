@@ -27,14 +27,14 @@ class ColorPrintTest : public ::testing::Test {
   // Prints at row 1, column 1 with markup and returns what the caller got.
   std::string Print(const std::string& text, int16_t fore = 7, int16_t blink = 0,
                     int16_t markup = 1) {
-    ColorPrint(t.door, text, fore, 0, blink, 0, 1, 1, 0, 0, 0, markup);
+    ColorPrint(t.door, text, {.fore = fore, .blink = blink, .row = 1, .col = 1, .markup = markup});
     return t.channel.TakeSent();
   }
   TestDoor t;
 };
 
 TEST_F(ColorPrintTest, WorkedExamplePressEnter) {
-  ColorPrint(t.door, " Press (%}ENTER}) to Continue ", 7, 0, 0, 0, 12, 1, 0, 0, 0, 1);
+  ColorPrint(t.door, " Press (%}ENTER}) to Continue ", {.fore = 7, .row = 12, .col = 1, .markup = 1});
   EXPECT_EQ(t.channel.TakeSent(),
             "\x1b[12;1f"
             "\x1b[0;37;40m Press ("
@@ -142,40 +142,40 @@ TEST_F(ColorPrintTest, PlacementClampingAndCentring) {
     SCOPED_TRACE(c.name);
     t.door.screen.CursorRow = c.tracked_row;
     t.door.screen.CursorCol = c.tracked_col;
-    ColorPrint(t.door, c.text, 7, 0, 0, 0, c.row, c.col, 0, c.center, 0, 1);
+    ColorPrint(t.door, c.text, {.fore = 7, .row = c.row, .col = c.col, .center = c.center, .markup = 1});
     EXPECT_EQ(t.channel.TakeSent().substr(0, c.placement.size()), c.placement);
   }
 }
 
 TEST_F(ColorPrintTest, CursorColStopsAt80) {
-  ColorPrint(t.door, std::string(30, 'a'), 7, 0, 0, 0, 1, 70, 0, 0, 0, 0);
+  ColorPrint(t.door, std::string(30, 'a'), {.fore = 7, .row = 1, .col = 70});
   EXPECT_EQ(t.door.screen.CursorCol, 80);
 }
 
 TEST_F(ColorPrintTest, FollowingCallContinuesOnTheLine) {
-  ColorPrint(t.door, "~ab~", 7, 0, 0, 0, 4, 10, 0, 0, 0, 1);
+  ColorPrint(t.door, "~ab~", {.fore = 7, .row = 4, .col = 10, .markup = 1});
   t.channel.TakeSent();
-  ColorPrint(t.door, "c", 7, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+  ColorPrint(t.door, "c", {.fore = 7, .markup = 1});
   EXPECT_EQ(t.channel.TakeSent().substr(0, 7), "\x1b[4;12f");
 }
 
 TEST_F(ColorPrintTest, CaseModeConvertsAndStoresBack) {
   std::string text = "Hello ~World~ 42";
-  ColorPrint(t.door, text, 7, 0, 0, 0, 1, 1, 0, 0, 1, 0);
+  ColorPrint(t.door, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 1});
   EXPECT_EQ(text, "HELLO ~WORLD~ 42");
-  ColorPrint(t.door, text, 7, 0, 0, 0, 1, 1, 0, 0, -1, 0);
+  ColorPrint(t.door, text, {.fore = 7, .row = 1, .col = 1, .caseMode = -1});
   EXPECT_EQ(text, "hello ~world~ 42");
-  ColorPrint(t.door, text, 7, 0, 0, 0, 1, 1, 0, 0, 2, 0);
+  ColorPrint(t.door, text, {.fore = 7, .row = 1, .col = 1, .caseMode = 2});
   EXPECT_EQ(text, "hello ~world~ 42");
 }
 
 TEST_F(ColorPrintTest, BeepGoesToTheCallerOnly) {
-  ColorPrint(t.door, "x", 7, 0, 0, 1, 1, 1, 0, 0, 0, 0);
+  ColorPrint(t.door, "x", {.fore = 7, .beep = 1, .row = 1, .col = 1});
   EXPECT_EQ(t.channel.TakeSent(), "\x1b[1;1f" + S7 + "x" + R + "\a");
 }
 
 TEST_F(ColorPrintTest, NewLineFollowsTheText) {
-  ColorPrint(t.door, "x", 7, 0, 0, 0, 5, 10, 1, 0, 0, 0);
+  ColorPrint(t.door, "x", {.fore = 7, .row = 5, .col = 10, .newLine = 1});
   EXPECT_EQ(t.channel.TakeSent(), "\x1b[5;10f" + S7 + "x" + R + "\r\n");
   EXPECT_EQ(t.door.screen.CursorRow, 6);
   EXPECT_EQ(t.door.screen.CursorCol, 1);
@@ -183,13 +183,13 @@ TEST_F(ColorPrintTest, NewLineFollowsTheText) {
 
 TEST_F(ColorPrintTest, LocalSessionSendsNothing) {
   t.door.session.LocalMode = 1;
-  ColorPrint(t.door, "hello", 7, 0, 0, 1, 1, 1, 1, 0, 0, 1);
+  ColorPrint(t.door, "hello", {.fore = 7, .beep = 1, .row = 1, .col = 1, .newLine = 1, .markup = 1});
   EXPECT_EQ(t.channel.sent, "");
 }
 
 TEST_F(ColorPrintTest, LocalScreenShowsTheTextInItsColours) {
   t.door.session.LocalScreenOn = 0;  // the model follows the session all the same
-  ColorPrint(t.door, "ab~c~", 14, 1, 0, 1, 5, 10, 0, 0, 0, 1);
+  ColorPrint(t.door, "ab~c~", {.fore = 14, .back = 1, .beep = 1, .row = 5, .col = 10, .markup = 1});
   EXPECT_EQ(t.door.local.RowText(5).substr(9, 3), "abc");
   EXPECT_EQ(t.door.local.At(5, 10).attr, 0x1E);
   EXPECT_EQ(t.door.local.At(5, 12).attr, 0x19);

@@ -16,7 +16,7 @@ using testing::TestDoor;
 std::string Print(TestDoor& t, const std::string& text, int16_t fore, int16_t back,
                   int16_t blink) {
   std::string copy = text;
-  ColorPrint(t.door, copy, fore, back, blink, 0, 1, 1, 0, 0, 0, 1);
+  ColorPrint(t.door, copy, {.fore = fore, .back = back, .blink = blink, .row = 1, .col = 1, .markup = 1});
   return t.channel.TakeSent();
 }
 

@@ -29,20 +29,20 @@ void Farewell(Door& door) {
   NewLines(door, 1);
   const std::string thanks = "Thank you for using ^" + name + "^";
   if (ansi) {
-    ColorPrint(door, thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+    ColorPrint(door, thanks, {.fore = 14, .newLine = 1, .center = 1, .markup = 1});
   } else {
     std::string pad(FarewellPad("Thank YOU FOR USING " + name), ' ');
-    ColorPrint(door, pad + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    ColorPrint(door, pad + thanks, {.fore = 14, .newLine = 1, .markup = 1});
   }
   NewLines(door, 1);
   const std::string reload = "Please wait while |" + bbs + "| reloads.";
   if (ansi) {
-    ColorPrint(door, reload, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    ColorPrint(door, reload, {.fore = 11, .center = 1, .markup = 1});
   } else {
     std::string pad(FarewellPad("PLEASE WAIT WHILE " + bbs + " RELOADS."), ' ');
-    ColorPrint(door, pad + reload, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    ColorPrint(door, pad + reload, {.fore = 11, .markup = 1});
   }
-  ColorPrint(door, " ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  ColorPrint(door, " ", {.newLine = 1});
 }
 
 void WriteBack(Door& door) {

@@ -165,7 +165,7 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
     door.channel_opened = true;
     if (status != kFossilReady) {
       ClearScreen(door);
-      ColorPrint(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      ColorPrint(door, "Fossil driver not initialized!", {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
       DoorExit(door, "Y");

@@ -59,7 +59,7 @@ class Editor {
   void WordWrap();
   void Echo(const std::string& text, int16_t row, int16_t col, int16_t newLine) {
     door_.screen.NoMarkupOnce = 1;
-    ColorPrint(door_, text, echo_fore_, echo_back_, 0, 0, row, col, newLine, 0, 0, 0);
+    ColorPrint(door_, text, {.fore = echo_fore_, .back = echo_back_, .row = row, .col = col, .newLine = newLine});
   }
 
   Door& door_;
@@ -100,7 +100,7 @@ void Editor::Erase() {
     screen.CursorCol = int16_t(wrapped_.empty() ? length + start_col_ : length + 1);
     if (screen.CursorCol > 80) screen.CursorCol = 80;
     if (screen.CursorRow > 1) --screen.CursorRow;
-    ColorPrint(door_, "", 15, 0, 0, 0, screen.CursorRow, screen.CursorCol, 0, 0, 0, 0);
+    MoveCursor(door_, {.row = screen.CursorRow, .col = screen.CursorCol});
   }
 }
 
@@ -109,10 +109,10 @@ bool Editor::Type(char c) {
   screen.NoMarkupOnce = 1;
   if (max_len_ > 0 && !auto_return_ && Total() >= size_t(max_len_)) {
     // Full: the caller hears a bell and the character is dropped.
-    ColorPrint(door_, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    ColorPrint(door_, "", {.beep = 1});
     return false;
   }
-  if (echo_) ColorPrint(door_, std::string(1, c), echo_fore_, echo_back_, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (echo_) ColorPrint(door_, std::string(1, c), {.fore = echo_fore_, .back = echo_back_});
   screen.NoMarkupOnce = 0;
   line() += c;
   if (screen.CursorCol >= 80) WordWrap();
@@ -153,9 +153,10 @@ constexpr int kPassWaitMs = 1000;
 
 }  // namespace
 
-void LineEdit(Door& door, int16_t maxLen, int32_t timeout, int16_t echoFore, int16_t echoBack,
-              int16_t autoReturn, std::string prompt, int16_t promptFore, int16_t promptBack,
-              int16_t promptRow, int16_t promptCol, int16_t echo) {
+void LineEdit(Door& door, const LineEditOptions& options) {
+  const int16_t maxLen = int16_t(options.maxLen);
+  const int32_t timeout = options.timeout;
+  const int16_t echo = int16_t(options.echo);
   InputState& in = door.input;
   // The one-shot flag belongs to this call alone: a sysop chat or shell
   // opened from inside it must not take it.
@@ -166,8 +167,11 @@ void LineEdit(Door& door, int16_t maxLen, int32_t timeout, int16_t echoFore, int
   in.LastKeyTime = start;
   int32_t drawn_slot = StatusSlotOf(start);
   const int32_t limit = std::abs(timeout);
-  Editor editor(door, maxLen, echoFore, echoBack, autoReturn, echo);
-  ColorPrint(door, prompt, promptFore, promptBack, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  Editor editor(door, maxLen, int16_t(options.echoFore), int16_t(options.echoBack),
+                int16_t(options.autoReturn), echo);
+  ColorPrint(door, options.prompt,
+             {.fore = options.promptFore, .back = options.promptBack, .row = options.promptRow,
+              .col = options.promptCol, .markup = 1});
 
   auto finish = [&] {
     if (!no_newline) NewLines(door, 1);

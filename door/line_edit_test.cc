@@ -36,7 +36,7 @@ class LineEditTest : public ::testing::Test {
   }
   // The chat's line input: echo 15 on 0, empty prompt, echo on.
   void Edit(int16_t maxLen, int32_t timeout = 0, int16_t autoReturn = 0, int16_t echo = 1) {
-    LineEdit(t.door, maxLen, timeout, 15, 0, autoReturn, "", 11, 0, 0, 0, echo);
+    LineEdit(t.door, {.maxLen = maxLen, .timeout = timeout, .autoReturn = autoReturn, .promptFore = 11, .echo = echo});
   }
   TestDoor t;
 };
@@ -198,7 +198,7 @@ TEST_F(LineEditTest, HangUpAndLostCarrierEndTheDoor) {
   other.door.session.TimeLeftNow = 60;
   other.channel.carrier_lost = true;
   EXPECT_TRUE(DoorEnds([&] {
-    LineEdit(other.door, 80, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+    LineEdit(other.door, {.maxLen = 80, .promptFore = 11, .echo = 1});
   }));
   EXPECT_NE(other.door.local.RowText(10).find("Carrier lost ... Loading Test BBS"),
             std::string::npos);

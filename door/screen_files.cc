@@ -51,7 +51,7 @@ std::string OpenableScreenFile(Door& door, const std::string& name) {
 
 void FileNotFound(Door& door) {
   NewLines(door, 1);
-  ColorPrint(door, std::string("File not found!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  ColorPrint(door, std::string("File not found!"), {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
   DelaySeconds(door, 2);
 }
 
@@ -120,7 +120,7 @@ void ShowPaged(Door& door, const std::vector<std::string>& lines, int16_t option
       ClearScreen(door);
     }
     if (option == 2) {
-      ColorPrint(door, line, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ColorPrint(door, line);
     } else {
       door.local.SetColor(15, 0);
       door.local.Write(line + "\r\n");
@@ -145,7 +145,7 @@ void ShowAsciiFile(Door& door, std::string& name, int16_t endMode, int16_t optio
   if (option == 1) {
     ClearScreen(door);
   } else {
-    ColorPrint(door, std::string(), 0, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    MoveCursor(door, {.row = 1, .col = 1, .fore = 0});
   }
 
   std::string data;

@@ -1,6 +1,5 @@
-// The two sysop keys that take over the whole screen: F10, the sysop chat,
-// and F5, the sysop's shell. Both run inside the LineEdit that received the
-// key and give it back its line, cursor and screen when they end.
+#include "door/sysop_chat.h"
+
 #include <cstdio>
 #include <string>
 
@@ -45,7 +44,7 @@ void GiveBack(Door& door, const Interrupted& saved) {
   ScreenReplay(door, saved.screen);
   door.screen.CursorRow = saved.row;
   door.screen.CursorCol = saved.col;
-  ColorPrint(door, "", 15, 0, 0, 0, saved.row, saved.col, 0, 0, 0, 0);
+  MoveCursor(door, {.row = saved.row, .col = saved.col});
   door.input.KeyString = saved.line;
 }
 
@@ -61,7 +60,7 @@ void SysopChat(Door& door) {
 
   ClearScreen(door);
   const LocalTime begun = door.io.clock->Now();
-  ColorPrint(door, "Sysop CHAT active at " + HourMinute(begun), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  ColorPrint(door, "Sysop CHAT active at " + HourMinute(begun), {.newLine = 1});
   const int start_minute = begun.MinuteOfDay();
   in.ChatWithSysop = 1;
   door.screen.CursorRow = 3;
@@ -73,13 +72,13 @@ void SysopChat(Door& door) {
   for (;;) {
     door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
     if (in.KeyString == "\x1b") break;
-    LineEdit(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    LineEdit(door, {.echoFore = 10, .autoReturn = 1, .promptFore = 11, .echo = 1});
   }
 
   in.KeyString.clear();
   NewLines(door, 2);
   const LocalTime ended = door.io.clock->Now();
-  ColorPrint(door, "Sysop CHAT ended at " + HourMinute(ended), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  ColorPrint(door, "Sysop CHAT ended at " + HourMinute(ended), {.newLine = 1});
   int minutes = ended.MinuteOfDay() - start_minute;
   if (minutes < 0) minutes += kMinutesPerDay;  // the chat crossed midnight
   // The chat's minutes are not charged to the caller.
@@ -96,7 +95,7 @@ void SysopChat(Door& door) {
 void SysopShell(Door& door) {
   const Interrupted saved = Remember(door);
   NewLines(door, 1);
-  ColorPrint(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  ColorPrint(door, "Sysop has exited to DOS ...", {.fore = 12, .newLine = 1});
   NewLines(door, 1);
 
   // The console hands its terminal (or the monitor's) to the shell and
@@ -109,7 +108,7 @@ void SysopShell(Door& door) {
   door.input.LastKeyTime = SecondsSinceMidnight(door);
   ClearScreen(door);
   NewLines(door, 2);
-  ColorPrint(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  ColorPrint(door, "I'm back. Thanks for waiting!", {.fore = 11, .newLine = 1, .center = 1});
   GiveBack(door, saved);
 }
 

@@ -2,6 +2,7 @@
 
 #include "door/line_edit.h"
 #include "door/scripted_keys_test_support.h"
+#include "door/sysop_chat.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 
@@ -29,7 +30,7 @@ class SysopChatTest : public ::testing::Test {
     s.LogonMinute = s.DoorStartMinute;
     s.TimeLeftNow = 60;
   }
-  void Edit() { LineEdit(t.door, 70, 0, 15, 0, 1, "", 11, 0, 0, 0, 1); }
+  void Edit() { LineEdit(t.door, {.maxLen = 70, .autoReturn = 1, .promptFore = 11, .echo = 1}); }
   TestDoor t;
   ScriptedConsole keys;
   ScriptedChannel line;

@@ -34,7 +34,7 @@ CellColor ColorOfCell(uint16_t word, bool with_blink) {
 }
 
 void PrintRun(Door& door, const std::string& run, const CellColor& c, int16_t newLine) {
-  ColorPrint(door, run, c.fore, c.back, c.blink, 0, 0, 0, newLine, 0, 0, 0);
+  ColorPrint(door, run, {.fore = c.fore, .back = c.back, .blink = c.blink, .newLine = newLine});
 }
 
 }  // namespace
@@ -97,14 +97,13 @@ void PressEnter(Door& door) {
   const int16_t row = screen.CursorRow, col = screen.CursorCol;
   if (ansi) {
     ClrEol(door, kPromptRow, 1, 0);
-    ColorPrint(door, " Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+    ColorPrint(door, " Press (%}ENTER}) to Continue ", {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
   } else {
     if (screen.CursorRow < kPromptRow) NewLines(door, 1);
-    ColorPrint(door, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0,
-               0, 0, 0);
+    ColorPrint(door, std::string(27, ' ') + " Press (ENTER) to Continue ");
   }
   door.input.NoNewlineOnce = 1;
-  LineEdit(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  LineEdit(door, {.maxLen = 80, .echoFore = 0, .promptFore = 11});
   if (ansi) {
     ClrEol(door, kPromptRow, 1, 0);
     screen.CursorRow = row;
@@ -122,15 +121,13 @@ void PressEnterOrExit(Door& door) {
   const bool ansi = door.session.AnsiOn == -1;
   const int16_t row = screen.CursorRow, col = screen.CursorCol;
   if (ansi) {
-    ColorPrint(door, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow,
-               1, 0, 1, 0, 1);
+    ColorPrint(door, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
   } else {
     if (screen.CursorRow < kPromptRow) NewLines(door, 1);
-    ColorPrint(door, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0,
-               0, 0, 0, 1, 0, 0, 0);
+    ColorPrint(door, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", {.newLine = 1});
   }
   door.input.NoNewlineOnce = 1;
-  LineEdit(door, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  LineEdit(door, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11});
   if (ansi) {
     ClrEol(door, kPromptRow, 1, 0);
     screen.CursorRow = row;

@@ -8,6 +8,7 @@
 #include "display/status_line.h"
 #include "door/door_exit.h"
 #include "door/line_edit.h"
+#include "door/sysop_chat.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
@@ -59,7 +60,7 @@ void RefreshPort(Door& door) {
     door.settings.FossilStatus = irq_or_status;
     if (irq_or_status != kFossilReady) {
       ClearScreen(door);
-      ColorPrint(door, "Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      ColorPrint(door, "Fossil driver not initialized!", {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
       DoorExit(door, "Y");
@@ -148,13 +149,13 @@ void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
 
   if (idle > limit) {
     NewLines(door, 2);
-    ColorPrint(door, TimeoutText(limit), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    ColorPrint(door, TimeoutText(limit), {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
     DelaySeconds(door, 3);
     DoorExit(door, "Y");
   }
   if (door.session.TimeLeftNow < 2) {
     NewLines(door, 1);
-    ColorPrint(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    ColorPrint(door, "Sorry, but your time has expired!", {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
     DoorExit(door, "Y");
   }
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);

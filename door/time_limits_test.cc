@@ -149,7 +149,7 @@ TEST_F(SysopKeysTest, CursorUpThreeTimesGivesFifteenMinutesOnTheStatusLine) {
   // Through the editor, as the sysop would press them.
   for (int i = 0; i < 3; ++i) t.console.PressExtended(72);
   t.console.Press('\r');
-  LineEdit(t.door, 80, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+  LineEdit(t.door, {.maxLen = 80, .promptFore = 11, .echo = 1});
   EXPECT_EQ(t.door.session.TimeAdjust, -15);
   EXPECT_EQ(t.door.session.TimeLeftNow, 75);
   EXPECT_EQ(t.door.local.RowText(25).substr(70, 3), " 75");
