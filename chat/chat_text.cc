@@ -13,14 +13,6 @@ std::string RTrim(std::string_view text) {
   return std::string(text.substr(0, end));
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::vector<std::string> SplitLines(std::string_view data) {
   std::vector<std::string> lines;
   size_t pos = 0;

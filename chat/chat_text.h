@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/text.h"
+
 namespace gabline {
 
 // A number as it stands inside a chat line: a blank before a positive
@@ -15,9 +17,6 @@ std::string NumText(long value);
 
 // `text` without trailing blanks (character 32 only).
 std::string RTrim(std::string_view text);
-
-// `text` with a-z turned to A-Z; nothing else changes.
-std::string Upper(std::string_view text);
 
 // The lines of a text file: each ends at LF, a CR before the LF is dropped,
 // a last line without a line end still counts, and a file that ends with a

@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kLetters = 26;
 
-std::string TwoDigits(int v) {
-  return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
-}
-
 // The local time as nanoseconds since the epoch, the clock a message
 // file's stamp is made from.
 int64_t EpochNs(const LocalTime& t) {

@@ -7,6 +7,7 @@
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
+#include "terminal/text.h"
 
 namespace gabline {
 namespace {
@@ -19,10 +20,6 @@ constexpr int kHeartRow = 80;
 // this many seconds the name is given up.
 constexpr int kNameTries = 60;
 constexpr int64_t kSecondPollMs = 50;
-
-std::string TwoDigits(int v) {
-  return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
-}
 
 // Line 1 of the pointer file: Lovelink's directory, relative to the door
 // directory unless absolute.

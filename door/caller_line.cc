@@ -22,7 +22,7 @@ const std::vector<std::string> kRawSocketBbs = {"SYNCHRONET"};
 
 bool TelnetDefault(int comm_type, const std::string& bbs_id) {
   if (comm_type != 2) return false;
-  const std::string id = UpperAscii(TrimBlanks(bbs_id));
+  const std::string id = Upper(TrimBlanks(bbs_id));
   for (const std::string& name : kRawSocketBbs) {
     if (!name.empty() && id.compare(0, name.size(), name) == 0) return false;
   }

@@ -52,19 +52,6 @@ std::optional<std::string> ProcessEnv(const std::string& name) {
   return std::string(value);
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return "";
-  size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
-}
-
 int LeadingNumber(const std::string& text) {
   size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return 0;
@@ -82,7 +69,7 @@ int LeadingNumber(const std::string& text) {
 }
 
 bool IsLocalStart(const std::vector<std::string>& words) {
-  return !words.empty() && UpperAscii(words.front()) == "LOCAL";
+  return !words.empty() && Upper(words.front()) == "LOCAL";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const EnvLookup& env) {
@@ -95,7 +82,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const EnvLook
   bool irq_from_env = false;
   bool irq_set = false;
   for (size_t i = 1; i < line.Words.size(); ++i) {
-    const std::string w = UpperAscii(line.Words[i]);
+    const std::string w = Upper(line.Words[i]);
     if (w == "/FD") {
       line.UseFossil = true;
     } else if (w == "/TELNET") {

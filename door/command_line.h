@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/text.h"
+
 namespace gabline {
 
 // Looks up an environment variable; nullopt when it is not set.
@@ -42,11 +44,5 @@ bool IsLocalStart(const std::vector<std::string>& words);
 // The integer value of the leading digits of `text` (blanks skipped), as
 // the door's design reads numbers: 0 when it starts with no digit.
 int LeadingNumber(const std::string& text);
-
-// Upper-cases a-z only.
-std::string UpperAscii(std::string text);
-
-// Removes blanks (and tabs) at both ends.
-std::string TrimBlanks(const std::string& text);
 
 }  // namespace gabline

@@ -18,7 +18,7 @@ std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int 
   std::string result = path;
   for (const PathToken& t : PathTokens()) {
     const std::string token = t.token;
-    size_t at = UpperAscii(result).find(token);
+    size_t at = Upper(result).find(token);
     if (at == std::string::npos) continue;
     std::string value;
     if (*t.variable != '\0') {
@@ -60,7 +60,7 @@ void ReadDoorConfig(Door& door, const std::string& config_path, const EnvLookup&
   SessionRecord& s = door.session;
   std::string drop = ExpandPathTokens(line(1), env, node_switch);
   s.DropFileOpenPath = TrimBlanks(drop);
-  s.DropFilePath = UpperAscii(s.DropFileOpenPath);
+  s.DropFilePath = Upper(s.DropFileOpenPath);
   door.settings.ConfigBbsName = line(2);
   s.SysopFirstName = line(3);
   s.SysopLastName = line(4);

@@ -73,7 +73,7 @@ int FarewellPad(const std::string& text) {
 void DoorExit(Door& door, std::string mode) {
   if (door.ending) throw ExitAlreadyRunning{};
   door.ending = true;
-  mode = UpperAscii(mode);
+  mode = Upper(mode);
   if (door.settings.LocalStart || IsLocalStart(door.settings.CommandWords)) {
     door.local.Write("\r\nReturning you to DOS");
     SysopLog(door, "Local session ended: Returning you to DOS");

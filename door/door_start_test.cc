@@ -113,7 +113,7 @@ TEST_F(DoorStartTest, DropFileNames) {
       EXPECT_FALSE(ended) << c.name;
       EXPECT_EQ(fresh.door.session.DropFileType, c.type) << c.name;
       EXPECT_EQ(fresh.door.session.DropFilePath,
-                UpperAscii(fresh.dir.path() + "/" + c.name));
+                Upper(fresh.dir.path() + "/" + c.name));
       EXPECT_EQ(fresh.door.session.DropFileOpenPath, fresh.dir.path() + "/" + c.name);
     }
   }

@@ -6,16 +6,12 @@
 
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
+#include "terminal/text.h"
 
 namespace gabline {
 namespace {
 
 constexpr int kQueryTimeoutMs = 1000;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  return text;
-}
 
 // The node number of a monitor socket's name ("MON5.SCK" in any case), or 0.
 int NodeOfSocketName(const std::string& name) {

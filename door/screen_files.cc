@@ -10,6 +10,7 @@
 #include "door/wait.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
+#include "terminal/text.h"
 
 namespace gabline {
 namespace {
@@ -21,15 +22,6 @@ constexpr size_t kChunk = 256;
 constexpr int kWhereAsciiRead = 3401;
 constexpr int kWhereAnsiSize = 3402;
 constexpr int kWhereAnsiRead = 3403;
-
-void TrimBlanks(std::string& name) {
-  const size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    name.clear();
-    return;
-  }
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
 
 // Where a screen file named relative to the door directory is (any case), or
 // "" when it cannot be opened for reading.
@@ -135,7 +127,7 @@ void ShowPaged(Door& door, const std::vector<std::string>& lines, int16_t option
 }  // namespace
 
 void ShowAsciiFile(Door& door, std::string& name, int16_t endMode, int16_t option) {
-  TrimBlanks(name);
+  name = Trim(name);
   const std::string path = OpenableScreenFile(door, name);
   if (path.empty()) {
     FileNotFound(door);
@@ -163,7 +155,7 @@ void ShowAsciiFile(Door& door, std::string& name, int16_t endMode, int16_t optio
 }
 
 void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option) {
-  TrimBlanks(name);
+  name = Trim(name);
   const std::string path = OpenableScreenFile(door, name);
   if (path.empty()) {
     FileNotFound(door);

@@ -68,19 +68,6 @@ std::string JoinDropLines(const std::vector<std::string>& lines, const TextLines
   return out;
 }
 
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 std::string Mid(std::string_view text, size_t start, size_t count) {
   if (start < 1 || start > text.size()) return "";
   return std::string(text.substr(start - 1, count));

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/text.h"
+
 namespace gabline {
 
 // A text drop file cut into lines: each line without its end, and the end
@@ -39,10 +41,6 @@ TextProblem SplitDropText(std::string_view data, TextLines& out, int& problem_li
 // line had no end, the last line written has none either.
 std::string JoinDropLines(const std::vector<std::string>& lines, const TextLines& read);
 
-// Leading and trailing blanks removed.
-std::string Trim(std::string_view text);
-// Upper-cased letters a-z.
-std::string Upper(std::string text);
 // `count` characters from 1-based `start`, as far as the text goes.
 std::string Mid(std::string_view text, size_t start, size_t count = std::string::npos);
 // The last `count` characters (the whole text when shorter).

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "terminal/text.h"
+
 namespace gabline {
 namespace {
 
@@ -44,11 +46,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (Fold(a[i]) != Fold(b[i])) return false;
   }
   return true;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = Fold(c);
-  return s;
 }
 
 // A name as the services take it: ended by a NUL, at most 79 characters.

@@ -1,0 +1,38 @@
+#include "terminal/text.h"
+
+#include <gtest/gtest.h>
+
+namespace gabline {
+namespace {
+
+TEST(TextTest, UpperChangesAsciiLettersOnly) {
+  EXPECT_EQ(Upper("node5.lck Mon"), "NODE5.LCK MON");
+  EXPECT_EQ(Upper("\x84\x81z{"), "\x84\x81Z{");  // CP437 letters and '{' stay
+  EXPECT_EQ(Upper(""), "");
+}
+
+TEST(TextTest, TrimTakesBlanksAndTrimBlanksTabsToo) {
+  struct Case {
+    std::string in, trim, trim_blanks;
+  };
+  const Case cases[] = {
+      {"  a b  ", "a b", "a b"},
+      {"\t a \t", "\t a \t", "a"},
+      {"   ", "", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Trim(c.in), c.trim) << "[" << c.in << "]";
+    EXPECT_EQ(TrimBlanks(c.in), c.trim_blanks) << "[" << c.in << "]";
+  }
+}
+
+TEST(TextTest, TwoDigitsKeepsTheLastTwo) {
+  EXPECT_EQ(TwoDigits(0), "00");
+  EXPECT_EQ(TwoDigits(7), "07");
+  EXPECT_EQ(TwoDigits(59), "59");
+  EXPECT_EQ(TwoDigits(2026), "26");
+}
+
+}  // namespace
+}  // namespace gabline
