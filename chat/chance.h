@@ -1,20 +1,34 @@
 // The chat's random source: seeded from the clock as the door starts and
-// before each companion line, unless a test has seeded it.
+// before each companion line; a test gives it a fixed seed through its
+// constructor, and the clock then leaves it alone.
 #pragma once
 
-#include "session/door.h"
+#include <cstdint>
+#include <random>
+
+#include "sys/clock.h"
 
 namespace gabline {
 
-// Seeds door.rng with the seconds since midnight (left alone when a test
-// seeded it).
-void SeedFromClock(Door& door);
+class Chance {
+ public:
+  Chance() = default;
+  // A source with a fixed seed (tests): SeedFromClock leaves it alone.
+  explicit Chance(uint32_t test_seed) : rng_(test_seed), seeded_by_test_(true) {}
 
-// A random number in [0, 1).
-double Random01(Door& door);
+  // Seeds the source with the seconds since midnight.
+  void SeedFromClock(Clock& clock);
 
-// The integer part of Random01() x `range`: each whole number from 0 up
-// to `range` - 1 equally likely.
-long RandomBelow(Door& door, long range);
+  // A random number in [0, 1).
+  double Random01();
+
+  // The integer part of Random01() x `range`: each whole number from 0 up
+  // to `range` - 1 equally likely.
+  long RandomBelow(long range);
+
+ private:
+  std::mt19937 rng_{0};
+  bool seeded_by_test_ = false;
+};
 
 }  // namespace gabline

@@ -24,8 +24,6 @@ struct ChatFixture {
     s.TimeLeftNow = s.TimeLeft;
     s.DropFileType = kDoor32Sys;  // nothing to write back when the door ends
     t.door.input.LastKeyTime = t.clock.Now().SecondsSinceMidnight();
-    t.door.rng.seed(1);
-    t.door.rng_seeded_by_test = true;
     chat.Alias = "Bob";
   }
   // A caller without ANSI: what is sent is the plain text.
@@ -63,7 +61,7 @@ struct ChatFixture {
   }
 
   testing::TestDoor t;
-  ChatSession chat{t.door};
+  ChatSession chat{t.door, 1};
 };
 
 }  // namespace gabline

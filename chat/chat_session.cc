@@ -85,7 +85,7 @@ void ChatVisit(ChatSession& chat) {
   ClearScreen(door);
 
   Banner(chat);
-  SeedFromClock(door);
+  chat.chance.SeedFromClock(*door.io.clock);
 
   ClearScreen(door);
   StartupCleanup(chat);

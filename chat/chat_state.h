@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "chat/chance.h"
 #include "session/door.h"
 
 namespace gabline {
@@ -58,6 +59,8 @@ struct NodeNameCache {
 
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
+  // A visit whose random source has a fixed seed (tests).
+  ChatSession(Door& d, uint32_t test_seed) : door(d), chance(test_seed) {}
   ChatSession(const ChatSession&) = delete;
   ChatSession& operator=(const ChatSession&) = delete;
 
@@ -70,6 +73,8 @@ struct ChatSession {
   int64_t last_message_mtime_ns = 0;
   IdlePace idle;
   NodeNameCache node_names;
+  // The draws of the companion lines and the art lines.
+  Chance chance;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

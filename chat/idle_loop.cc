@@ -81,7 +81,7 @@ bool CompanionDrawn(ChatSession& chat, int64_t now_ms) {
   long draws = DrawsDue(chat.idle, now_ms);
   bool hit = false;
   for (long i = 0; i < draws; ++i) {
-    if (RandomBelow(chat.door, kCompanionOdds) == kCompanionHit) hit = true;
+    if (chat.chance.RandomBelow(kCompanionOdds) == kCompanionHit) hit = true;
   }
   return hit;
 }

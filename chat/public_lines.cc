@@ -148,8 +148,8 @@ bool SendArtLine(ChatSession& chat) {
     LogArtFailure(chat, kErrInputPastEnd, name + " has fewer than three lines");
     return false;
   }
-  SeedFromClock(chat.door);
-  long p = DrawArtLine(Random01(chat.door), art.count);
+  chat.chance.SeedFromClock(*chat.door.io.clock);
+  long p = DrawArtLine(chat.chance.Random01(), art.count);
   if (p < 1 || p > long(art.texts.size())) {
     LogArtFailure(chat, kErrInputPastEnd, name + " has no text line " + std::to_string(p));
     return false;

@@ -82,7 +82,7 @@ TEST_F(ArtLineTest, ALineTheDrawCannotFindSendsNothingAndIsLogged) {
   Put("5.ART", "7\r\nSally\r\n2\r\none\r\ntwo\r\n");
   int sent = 0, failed = 0;
   for (int seed = 0; seed < 40; ++seed) {
-    t.door.rng.seed(seed);
+    chat.chance = Chance(uint32_t(seed));
     bool ok = SendArtLine(chat);
     ok ? ++sent : ++failed;
     for (const auto& n : Matching("PU", ".5")) std::filesystem::remove(chat.Path(n));

@@ -22,7 +22,7 @@ struct LineEditOptions {
   int echoFore = 15;     // colour of the echoed characters
   int echoBack = 0;      // their background
   int autoReturn = 0;    // 1: return as soon as maxLen characters are typed
-  std::string prompt;    // shown once at the start, with markup
+  std::string prompt{};  // shown once at the start, with markup
   int promptFore = 15;   // colour of the prompt
   int promptBack = 0;    // its background
   int promptRow = 0;     // row of the prompt; 0: the tracked row

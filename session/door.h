@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -96,16 +95,12 @@ struct Door {
   FileServices files;
 
   // Platform pieces the door made itself (the channel DoorStart opened, the
-  // console, the directory watch); io points at them.
+  // console); io points at them.
   std::unique_ptr<CallerChannel> owned_channel;
   std::unique_ptr<LocalConsole> owned_console;
-  std::unique_ptr<DirWatch> owned_watch;
 
   // The door directory (the current directory of the process).
   std::string door_dir = ".";
-  // The random source of the companion-line draw; tests seed it.
-  std::mt19937 rng{0};
-  bool rng_seeded_by_test = false;
 
   // Set by SIGHUP/SIGTERM (or end of input in local mode): counts as a lost
   // carrier at the next poll.
