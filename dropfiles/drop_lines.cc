@@ -99,11 +99,6 @@ std::string CallinfoSpeedCode(const std::string& connect_speed) {
   return connect_speed;
 }
 
-bool IsTextWriterType(int type) {
-  return type == kDoorSys || type == kCallinfoBbs || type == kDorinfoDef ||
-         type == kSfdoorsDat || type == kUserinfoDat || type == kTribbsSys;
-}
-
 std::vector<std::string> DropLinesFor(int type, const SessionRecord& s) {
   switch (type) {
     case kDoorSys: return DoorSysLines(s);

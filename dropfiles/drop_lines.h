@@ -14,9 +14,6 @@ namespace gabline {
 // that is not a text format with a writer.
 std::vector<std::string> DropLinesFor(int type, const SessionRecord& s);
 
-// True for the text formats that are written back.
-bool IsTextWriterType(int type);
-
 // The CALLINFO.BBS speed code of a connect speed ("2400" 0, "300" 1, "1200"
 // 2, "9600" 3, "19200" 4, "LOCAL" 5); any other speed is written as held,
 // which is the line as read.

@@ -3,7 +3,6 @@
 #include "sys/serial_channel.h"
 #include "sys/socket_channel.h"
 #include "sys/stdio_channel.h"
-#include "sys/tty_mode.h"
 
 namespace gabline {
 
@@ -23,7 +22,5 @@ std::unique_ptr<CallerChannel> MakeChannel(const ChannelChoice& choice) {
   }
   return std::make_unique<NullChannel>();
 }
-
-void RestoreAllChannels() { RestoreAllTtyModes(); }
 
 }  // namespace gabline

@@ -27,9 +27,4 @@ struct ChannelChoice {
 // The channel for `choice`, not yet opened (DoorStart calls ComOpen).
 std::unique_ptr<CallerChannel> MakeChannel(const ChannelChoice& choice);
 
-// Puts back the terminal settings of every open channel that changed them;
-// for an exit or signal path that does not reach ComClose (only tcsetattr
-// is called, so a signal handler may call it).
-void RestoreAllChannels();
-
 }  // namespace gabline

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "terminal/cp437.h"
 #include "sys/stdin_keys_console.h"
+#include "terminal/cp437.h"
 
 namespace gabline {
 namespace {
@@ -247,11 +247,6 @@ bool TerminalConsole::RunShell() {
   decoder_.Clear();
   refresh();
   return pid > 0;
-}
-
-std::unique_ptr<LocalConsole> OpenLocalModeConsole(Clock& clock) {
-  if (auto terminal = TerminalConsole::Open(clock)) return terminal;
-  return std::make_unique<StdinKeysConsole>(clock, STDIN_FILENO);
 }
 
 }  // namespace gabline

@@ -90,9 +90,4 @@ class TerminalConsole : public LocalConsole {
   std::vector<bool> pair_ready_;
 };
 
-// The local console of `gabline LOCAL`: the terminal when standard I/O is
-// one curses knows; otherwise nothing is shown and the bytes of standard
-// input are the keys.
-std::unique_ptr<LocalConsole> OpenLocalModeConsole(Clock& clock);
-
 }  // namespace gabline
