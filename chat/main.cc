@@ -21,11 +21,11 @@ using namespace gabline;
 
 // Error numbers of the report for failures that are not door errors.
 int CodeForException(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;       // Out of Memory
-  if (dynamic_cast<const std::out_of_range*>(&e)) return 9;    // Subscript out of range
-  if (dynamic_cast<const std::overflow_error*>(&e)) return 6;  // Overflow
-  if (dynamic_cast<const std::length_error*>(&e)) return 14;   // Out of String Space
-  return 5;                                                    // Illegal Function Call
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return kErrOutOfMemory;
+  if (dynamic_cast<const std::out_of_range*>(&e)) return kErrSubscriptOutOfRange;
+  if (dynamic_cast<const std::overflow_error*>(&e)) return kErrOverflow;
+  if (dynamic_cast<const std::length_error*>(&e)) return kErrOutOfStringSpace;
+  return kErrIllegalFunctionCall;
 }
 
 // The location reported for a failure that carries none.

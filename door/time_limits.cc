@@ -12,6 +12,7 @@
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
+#include "terminal/scan_codes.h"
 
 namespace gabline {
 namespace {
@@ -120,20 +121,20 @@ struct SysopKey {
 };
 
 constexpr std::array<SysopKey, 14> kSysopKeys = {{
-    {18432, TimeMore},           // cursor up
-    {20480, TimeLess},           // cursor down
-    {19200, LevelDown},          // cursor left
-    {19712, LevelUp},            // cursor right
-    {18176, SysopKeyLine},       // HOME
-    {15616, TogglePrinter},      // F3
-    {15872, TogglePageBell},     // F4
-    {16128, SysopShell},         // F5
-    {16640, ToggleCallerAlarm},  // F7
-    {16896, SendBack},           // F8
-    {17152, ToggleLocalDisplay}, // F9
-    {17408, StartChat},          // F10
-    {11520, FlagX},              // ALT-X
-    {12544, FlagN},              // ALT-N
+    {ExtendedKeyCode(kScanUp), TimeMore},
+    {ExtendedKeyCode(kScanDown), TimeLess},
+    {ExtendedKeyCode(kScanLeft), LevelDown},
+    {ExtendedKeyCode(kScanRight), LevelUp},
+    {ExtendedKeyCode(kScanHome), SysopKeyLine},
+    {ExtendedKeyCode(FunctionKeyScan(3)), TogglePrinter},
+    {ExtendedKeyCode(FunctionKeyScan(4)), TogglePageBell},
+    {ExtendedKeyCode(FunctionKeyScan(5)), SysopShell},
+    {ExtendedKeyCode(FunctionKeyScan(7)), ToggleCallerAlarm},
+    {ExtendedKeyCode(FunctionKeyScan(8)), SendBack},
+    {ExtendedKeyCode(FunctionKeyScan(9)), ToggleLocalDisplay},
+    {ExtendedKeyCode(kScanF10), StartChat},
+    {ExtendedKeyCode(kScanAltX), FlagX},
+    {ExtendedKeyCode(kScanAltN), FlagN},
 }};
 
 }  // namespace

@@ -112,11 +112,11 @@ void ReadDropFile(Door& door) {
   } catch (const std::bad_alloc&) {
     door.session.DropFileType = kNoDropFile;
     door.session.AsRead.reset();
-    throw DoorError(7, ReadLocationOf(kind), "out of memory reading the drop file");
+    throw DoorError(kErrOutOfMemory, ReadLocationOf(kind), "out of memory reading the drop file");
   } catch (const std::exception& e) {
     door.session.DropFileType = kNoDropFile;
     door.session.AsRead.reset();
-    throw DoorError(5, ReadLocationOf(kind), e.what());
+    throw DoorError(kErrIllegalFunctionCall, ReadLocationOf(kind), e.what());
   }
 }
 
@@ -156,7 +156,7 @@ TextLines LoadTextDropFile(Door& door, const std::string& path, int open_locatio
   int line = 0;
   switch (SplitDropText(data, text, line)) {
     case TextProblem::kBinary:
-      ReaderFailure(door, 13, read_location,
+      ReaderFailure(door, kErrTypeMismatch, read_location,
                     "Drop file " + path + " is not a text file (line " + std::to_string(line) +
                         ")");
     case TextProblem::kLineTooLong:

@@ -108,7 +108,7 @@ void TakeUserRecord(Door& door, bool own_call) {
   s.UsersFileFoundPath = path;
   const int record = uint16_t(s.UserRecord);
   if (record < 1)
-    ReaderFailure(door, 63, kLocReadUserFile,
+    ReaderFailure(door, kErrBadRecordNumber, kLocReadUserFile,
                   "PCBoard user file: record number " + std::to_string(record) + " is no record");
   std::string rec;
   int err = door.io.fs->ReadAt(path, int64_t(record - 1) * kPcbUserRecordSize,
@@ -118,7 +118,7 @@ void TakeUserRecord(Door& door, bool own_call) {
     ThrowErrno(err, kLocReadUserFile, "user file cannot be read");
   }
   if (rec.size() < kPcbUserRecordSize)
-    ReaderFailure(door, 63, kLocReadUserFile,
+    ReaderFailure(door, kErrBadRecordNumber, kLocReadUserFile,
                   "PCBoard user file " + path + " has no record " + std::to_string(record));
   s.PcbUserRecord = rec;
   if (own_call) {
@@ -152,7 +152,7 @@ void ReadPcboardDat(Door& door) {
   TextLines text;
   int line = 0;
   if (SplitDropText(data, text, line) != TextProblem::kNone)
-    ReaderFailure(door, 13, kLocReadPcboardDat,
+    ReaderFailure(door, kErrTypeMismatch, kLocReadPcboardDat,
                   "PCBOARD.DAT " + path + " is not a text file (line " + std::to_string(line) + ")");
   if (text.lines.size() < 119)
     ReaderFailure(door, kErrInputPastEnd, kLocReadPcboardDat,

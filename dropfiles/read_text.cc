@@ -176,7 +176,7 @@ void ReadGtuser(Door& door) {
     size_t from = k == 1 ? 0 : k == 7 ? p[6] + 2 : p[k - 1] + 1;
     p[k] = from <= line.size() ? line.find(' ', from) : std::string::npos;
     if (p[k] == std::string::npos)
-      ReaderFailure(door, 5, kLocReadGtuser,
+      ReaderFailure(door, kErrIllegalFunctionCall, kLocReadGtuser,
                     "GTUSER.BBS " + path + ": the line has too few words (" +
                         std::to_string(k - 1) + " of 9 blanks)");
   }

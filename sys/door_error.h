@@ -11,13 +11,19 @@ namespace gabline {
 
 // Error numbers of the ErrorText table that the platform produces.
 enum DoorErrorCode : int {
-  kErrOverflow = 6,          // a number that does not fit its field
+  kErrIllegalFunctionCall = 5,  // also: any failure without a number of its own
+  kErrOverflow = 6,             // a number that does not fit its field
+  kErrOutOfMemory = 7,
+  kErrSubscriptOutOfRange = 9,
+  kErrTypeMismatch = 13,        // a file that is not text
+  kErrOutOfStringSpace = 14,
   kErrFileNotFound = 53,
   kErrFileAlreadyOpen = 55,  // also: a node already held by a live session
   kErrDeviceIo = 57,
   kErrFileExists = 58,
   kErrDiskFull = 61,
   kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
   kErrDeviceUnavailable = 68,
   kErrPermissionDenied = 70,
   kErrPathNotFound = 76,

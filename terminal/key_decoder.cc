@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terminal/cp437.h"
+#include "terminal/scan_codes.h"
 
 namespace gabline {
 namespace {
@@ -19,8 +20,10 @@ struct FinalKey {
 // "ESC [ ... final" and "ESC O final" with the final byte alone naming the
 // key (the numbers before it only carry modifiers).
 constexpr FinalKey kFinalKeys[] = {
-    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71},
-    {'F', 79}, {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62},
+    {'A', kScanUp},   {'B', kScanDown},          {'C', kScanRight},
+    {'D', kScanLeft}, {'H', kScanHome},          {'F', kScanEnd},
+    {'P', kScanF1},   {'Q', FunctionKeyScan(2)}, {'R', FunctionKeyScan(3)},
+    {'S', FunctionKeyScan(4)},
 };
 
 struct TildeKey {
@@ -30,8 +33,24 @@ struct TildeKey {
 
 // "ESC [ number ~": the editing keys and the function keys.
 constexpr TildeKey kTildeKeys[] = {
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},  {11, 59},
-    {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},
+    {1, kScanHome},
+    {2, kScanInsert},
+    {3, kScanDelete},
+    {4, kScanEnd},
+    {5, kScanPageUp},
+    {6, kScanPageDown},
+    {7, kScanHome},
+    {8, kScanEnd},
+    {11, FunctionKeyScan(1)},
+    {12, FunctionKeyScan(2)},
+    {13, FunctionKeyScan(3)},
+    {14, FunctionKeyScan(4)},
+    {15, FunctionKeyScan(5)},
+    {17, FunctionKeyScan(6)},
+    {18, FunctionKeyScan(7)},
+    {19, FunctionKeyScan(8)},
+    {20, FunctionKeyScan(9)},
+    {21, FunctionKeyScan(10)},
 };
 
 // ALT and a key: the PC scan code of that key.
@@ -143,7 +162,7 @@ void KeyDecoder::Byte(uint8_t b) {
   if (b >= 0x40 && b <= 0x7E && !(pending_.size() == 2 && !ss3 && b == '[')) {
     pending_ += char(b);
     if (console_f) {
-      if (b >= 'A' && b <= 'E') Extended(59 + (b - 'A'));
+      if (b >= 'A' && b <= 'E') Extended(kScanF1 + (b - 'A'));
       pending_.clear();
       return;
     }
