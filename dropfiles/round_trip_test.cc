@@ -8,6 +8,7 @@
 
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/putsys.h"
+#include "tests/support/param_names.h"
 
 namespace gabline::testing {
 namespace {
@@ -171,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         RealFile{"space-ace/DOOR.SYS", {}, 32},
         RealFile{"Jezebel/DORINFO1.DEF", {11, 12}, 12},
         RealFile{"OpenOLMS/DORINFO1.DEF", {11, 12}, 12},
-        RealFile{"sonic_bbs/dorinfo1.def", {11, 12}, 12}));
+        RealFile{"sonic_bbs/dorinfo1.def", {11, 12}, 12}),
+    [](const ::testing::TestParamInfo<RealFile>& info) { return SpeltBytes(info.param.path); });
 
 TEST(RoundTripTest, AddedLineTakesTheEndOfTheLastLineRead) {
   TestDoor t;

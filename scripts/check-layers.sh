@@ -12,8 +12,9 @@
 #   6 chat       the chat
 #   7 bridge     the IRC bridge
 #
-# The test support goes with the layer it builds on: tests/support/temp_dir.h
-# with terminal (it includes nothing of ours), the rest with session. fuzz/,
+# The test support goes with the layer it builds on: tests/support/test_door.h
+# (a door on doubles) with session, the rest (temporary directories, test
+# names) with terminal, since it includes nothing of ours. fuzz/,
 # bench/ and tests/ outside the support sit on top and are not checked.
 #
 # Also: the operating system's headers (poll.h, termios.h, fcntl.h,
@@ -27,8 +28,8 @@ cd "$root" || exit 2
 
 rank() {
   case "$1" in
-    tests/support/temp_dir.h) echo 0 ;;
-    tests/support/*) echo 3 ;;
+    tests/support/test_door.*) echo 3 ;;
+    tests/support/*) echo 0 ;;
     terminal/*) echo 0 ;;
     sys/*) echo 1 ;;
     settings/*) echo 2 ;;

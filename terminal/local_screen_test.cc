@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/param_names.h"
+
 namespace gabline {
 namespace {
 
@@ -151,7 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SgrCase{"\x1b[1;5;31;42m\x1b[0m", 0x07},       // 0 resets
                       SgrCase{"\x1b[1;31m\x1b[m", 0x07},             // empty is 0
                       SgrCase{"\x1b[1;31;4;7;99m", 0x0C},            // unknown ignored
-                      SgrCase{"\x1b[47;30m", 0x70}));
+                      SgrCase{"\x1b[47;30m", 0x70}),
+    [](const ::testing::TestParamInfo<SgrCase>& info) {
+      return testing::CaseName(info.index, info.param.seq);
+    });
 
 TEST(LocalScreen, LineFeedAtWindowBottomScrollsOnlyTheWindow) {
   LocalScreen s;
