@@ -91,6 +91,15 @@ class SysopSettingsTest(DoorTestCase):
             other.wait_for("you ***, what a class act", screen=False)
             self.assertNotIn("ASS,", other.raw_text())
             self.assertNotIn("Darn", other.raw_text())
+        # An action's target too.
+        bob.wait_for("Command")
+        bob.command("A")
+        bob.wait_for("Input Action (including the /) :")
+        bob.line("/hug")
+        bob.wait_for("Enter NAME (Not Node #) of Person Action is Directed:")
+        bob.line("darn Sue")
+        for c in (sue, ann, bob):
+            c.wait_for("**** gives **** Sue a big warm hug!", screen=False)
 
     def test_bbs_only_takes_the_door32_handle_without_a_prompt(self):
         self.settings("AliasRule=bbs-only\r\n")
