@@ -1,6 +1,5 @@
 #include "door/door_exit.h"
 
-
 #include "display/display.h"
 #include "door/error_report.h"
 #include "display/status_line.h"

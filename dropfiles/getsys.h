@@ -42,7 +42,7 @@ struct DropFileStop {
   Notice notice;
   int code = 0;
   int location = 0;
-  std::string message;
+  std::string message{};
 };
 
 // Returns when the file at `path` can be opened for reading. Otherwise

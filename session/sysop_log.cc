@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "session/sysop_log_limit.h"
+
 namespace gabline {
 
 void SysopLog(Door& door, const std::string& message) {
@@ -18,6 +20,7 @@ void SysopLog(Door& door, const std::string& message) {
     if (u < 32 || u == 127) c = '?';
   }
   door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
+  KeepSysopLogBounded(door, door.door_dir + "/" + kSysopLogName);
 }
 
 }  // namespace gabline
