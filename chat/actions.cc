@@ -128,7 +128,7 @@ void DoAction(ChatSession& chat) {
   ChatPrint(chat, "Enter NAME (Not Node #) of Person Action is Directed: ", 9, false);
   ChatInput(chat, kTargetLength);
   const std::string target = chat.door.input.KeyString;
-  DeliverLine(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
+  DeliverAction(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
 }
 
 void DoNodeAction(ChatSession& chat) {
