@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gabline {
 
@@ -24,6 +25,10 @@ struct SysopSettings {
   // Files in the door directory, one entry a line; empty: none.
   std::string BannedNamesFile;
   std::string MaskedWordsFile;
+  // What those files held, read once at start-up: blanks trimmed, blank
+  // lines and comment lines (";" or "#" first) left out.
+  std::vector<std::string> BannedNames;
+  std::vector<std::string> MaskedWords;
   // GABLINE.LOG is rotated to GABLINE.OLD past this size; 0: no limit.
   int64_t LogMaxKB = 0;
   // Recent lines shown to a joining caller: how many (0: off) and how old.
