@@ -79,6 +79,7 @@ void ShowRecentLines(ChatSession& chat) {
   choice.now_ns = EpochNs(chat.door.io.clock->Now());
   choice.max_age_ns = int64_t(chat.door.sysop.RecentMinutes) * kMinuteNs;
   choice.before_ns = chat.recent.joined_before_ns;
+  choice.max_lines = kRecentScreenLines;
   std::vector<RecentEntry> chosen = ChooseRecent(read.record.entries, choice);
   if (chosen.empty()) return;
   ChatPrint(chat, kRecentHeading, 8);

@@ -17,6 +17,9 @@ namespace gabline {
 // The heading above the lines and the rule below them.
 inline constexpr const char* kRecentHeading = "Said before you came:";
 inline constexpr int kRecentRuleWidth = 77;
+// The display lines shown at most: the session window's 23 rows less the
+// heading, the rule and the prompt, so that the heading never scrolls away.
+inline constexpr int kRecentScreenLines = 20;
 
 // The place of the record for this door.
 RecentPlace RecentPlaceOf(Door& door);
@@ -34,7 +37,8 @@ void KeepSaid(ChatSession& chat, int64_t stamp_ns, const std::vector<std::string
 void NoteArrival(ChatSession& chat);
 
 // Shows the last RecentLines entries said within RecentMinutes before the
-// arrival, under the heading, each line after its hh:mm, and the rule;
+// arrival (as many of the newest as fit one screen), under the heading,
+// each line after its hh:mm, and the rule;
 // nothing when there are none. A record that cannot be read shows nothing
 // (the sysop's log says why, once).
 void ShowRecentLines(ChatSession& chat);

@@ -210,6 +210,14 @@ std::vector<RecentEntry> ChooseRecent(const std::vector<RecentEntry>& entries,
   if (chosen.size() > size_t(choice.max_entries)) {
     chosen.erase(chosen.begin(), chosen.end() - choice.max_entries);
   }
+  if (choice.max_lines > 0) {
+    size_t first = chosen.size(), lines = 0;
+    while (first > 0 && (first == chosen.size() ||
+                         lines + chosen[first - 1].lines.size() <= size_t(choice.max_lines))) {
+      lines += chosen[--first].lines.size();
+    }
+    chosen.erase(chosen.begin(), chosen.begin() + long(first));
+  }
   return chosen;
 }
 

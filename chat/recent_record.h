@@ -105,10 +105,15 @@ struct RecentChoice {
   int64_t now_ns = 0;     // the time of showing
   int64_t max_age_ns = 0; // said at most this long before now
   int64_t before_ns = 0;  // stamped before this (the caller's arrival)
+  // At most this many display lines in all, so that they fit one screen:
+  // the oldest entries give way whole (the newest is kept whatever its
+  // size). 0: no limit.
+  int max_lines = 0;
 };
 
 // The entries that `choice` admits, oldest first (by stamp; entries with
-// one stamp in the order written), at most max_entries of the newest.
+// one stamp in the order written), at most max_entries of the newest and
+// within max_lines.
 std::vector<RecentEntry> ChooseRecent(const std::vector<RecentEntry>& entries,
                                       const RecentChoice& choice);
 

@@ -208,6 +208,22 @@ TEST(ChooseRecentTest, CountAgeAndArrivalLimitWhatIsShown) {
   }
 }
 
+TEST(ChooseRecentTest, TheNewestWholeEntriesThatFitTheLineLimitAreKept) {
+  std::vector<RecentEntry> entries = {Entry(1, 2, {"a", "b", "c"}), Entry(2, 2, {"d", "e"}),
+                                      Entry(3, 2, {"f"}), Entry(4, 2, {"g", "h"})};
+  struct Case {
+    int max_lines;
+    std::vector<int64_t> stamps;
+  } cases[] = {
+      {0, {1, 2, 3, 4}}, {8, {1, 2, 3, 4}}, {7, {2, 3, 4}}, {5, {2, 3, 4}},
+      {4, {3, 4}},       {2, {4}},          {1, {4}},  // the newest even when too big
+  };
+  for (const Case& c : cases) {
+    RecentChoice choice{15, 10, 10, 10, c.max_lines};
+    EXPECT_EQ(Stamps(ChooseRecent(entries, choice)), c.stamps) << c.max_lines;
+  }
+}
+
 TEST(ChooseRecentTest, EntriesOfOneStampKeepTheOrderWritten) {
   std::vector<RecentEntry> entries = {Entry(5, 2, {"a"}), Entry(5, 3, {"b"}), Entry(4, 9, {"c"})};
   std::vector<RecentEntry> chosen = ChooseRecent(entries, {15, 10, 10, 10});

@@ -141,6 +141,28 @@ class RecentLinesTest(DoorTestCase):
         self.assertIn("while you chose", block)
         self.assertNotIn("after you came", block)
 
+    def test_a_screen_filled_past_its_bottom_keeps_the_newest_and_the_prompt(self):
+        # Sixteen messages of two lines each: of the last fifteen the joiner
+        # is shown the newest ten, as many as fit the 80 x 25 screen under
+        # the heading with the rule and the prompt.
+        self.turn_on()
+        sue = self.start(2, "Sue")
+        for i in range(1, 17):
+            self.say(sue, f"message {i:02d}")
+        self.wait_recorded("message 16")
+        ann = self.start(5, "Ann")
+        ann.settle(0.5)
+        rows = [r for r in ann.text().split("\n") if r]
+        self.assertEqual(rows[0], HEADING, ann.text())
+        expected = []
+        for i in range(7, 17):
+            expected += [STAMP + re.escape("[ Node   2] Sue :"), STAMP + f"message {i:02d}"]
+        for pattern, row in zip(expected, rows[1:]):
+            self.assertRegex(row, "^" + pattern + "$", ann.text())
+        self.assertEqual(rows[21], RULE, ann.text())
+        self.assertTrue(rows[22].startswith("Command"), ann.text())
+        self.assertNotIn("message 06", ann.raw_text())
+
     def bytes_after_listing(self, node):
         c = self.start(node, f"N{node}")
         c.settle(0.5)
