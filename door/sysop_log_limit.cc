@@ -1,5 +1,6 @@
 #include "door/sysop_log_limit.h"
 
+#include "door/door_exit.h"
 #include "sys/log_rotation.h"
 
 namespace gabline {
@@ -13,9 +14,10 @@ void KeepSysopLogBounded(Door& door, const std::string& log_path) {
   rotation.max_bytes = door.sysop.LogMaxKB * 1024;
   const std::string problem = RotateLogIfFull(door.files.fs(), rotation);
   if (problem.empty() || door.log_rotation_failed) return;
+  // Set first: the report's own line comes back here and must not report
+  // again.
   door.log_rotation_failed = true;
-  // Straight to the log: going through the writer would try to rotate again.
-  door.files.fs().Append(log_path, "The sysop log cannot be rotated: " + problem + "\n");
+  SysopLog(door, "The sysop log cannot be rotated: " + problem);
 }
 
 }  // namespace gabline

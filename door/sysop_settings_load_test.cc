@@ -112,6 +112,7 @@ TEST(SysopLogLimitTest, ARotationThatFailsIsReportedOnceAndTheLogGoesOn) {
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find(report, first + 1), std::string::npos);
   EXPECT_GT(log.size(), 2000u);
+  EXPECT_NE(log.find("Node 0: The sysop log cannot be rotated"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ enum class AliasRule {
 };
 
 struct SysopSettings {
+  // True when the door directory has a settings file: only then are the
+  // callers' names checked and marked, so a door without one behaves as
+  // it always did.
+  bool Found = false;
   // Seconds without a key before the call ends; unset: the door's own limit.
   std::optional<int32_t> InactivitySeconds;
   AliasRule Alias = AliasRule::kFree;

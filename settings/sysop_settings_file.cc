@@ -169,6 +169,7 @@ SysopSettingsReading ReadSysopSettings(FileSystem& fs, const std::string& door_d
   FileInfo info;
   if (fs.Stat(path, info) != 0 || !info.exists) return reading;
   reading.path = path;
+  reading.settings.Found = true;
   std::string text;
   if (int err = fs.ReadFile(path, text, kSettingsLimit); err != 0) {
     reading.complaints.push_back(std::string(kSysopSettingsName) + ": " + path +
@@ -178,6 +179,7 @@ SysopSettingsReading ReadSysopSettings(FileSystem& fs, const std::string& door_d
   }
   SysopSettings& s = reading.settings;
   s = ParseSysopSettings(ParseIni(text), reading.complaints);
+  s.Found = true;
   s.BannedNames = ReadList(fs, door_dir, "BannedNames", s.BannedNamesFile, "nobody is banned",
                            reading.complaints);
   s.MaskedWords = ReadList(fs, door_dir, "MaskedWords", s.MaskedWordsFile, "no word is masked",
