@@ -70,6 +70,7 @@ struct RecentLinesState {
   int left_out = 0;
   bool left_out_logged = false;
   bool read_failure_logged = false;
+  bool healed_logged = false;
 };
 
 struct ChatSession {

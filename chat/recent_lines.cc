@@ -49,7 +49,8 @@ void KeepSaid(ChatSession& chat, int64_t stamp_ns, const std::vector<std::string
         AppendRecent(RecentPlaceOf(chat.door), entry, std::to_string(chat.Node()));
     if (r.outcome == RecentWrite::kLockBusy || r.outcome == RecentWrite::kFailed) {
       LogLeftOut(chat, r);
-    } else if (r.healed) {
+    } else if (r.healed && !chat.recent.healed_logged) {
+      chat.recent.healed_logged = true;
       SysopLog(chat.door, std::string("Recent lines: ") + kRecentRecordName +
                               " held lines that belong to no entry; it was written anew "
                               "without them");
