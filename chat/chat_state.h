@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "chat/chance.h"
+#include "chat/recent_record.h"
 #include "session/door.h"
 
 namespace gabline {
@@ -57,6 +59,21 @@ struct NodeNameCache {
   std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
 };
 
+// What the record of recent lines did for this visit.
+struct RecentLinesState {
+  // Entries stamped before this were said before the caller came.
+  int64_t joined_before_ns = 0;
+  // The entries shown at the join; a live message file that repeats one is
+  // dropped unseen.
+  std::vector<RecentEntry> shown;
+  // Entries this node could not add to the record, and whether the sysop
+  // was told (once a session).
+  int left_out = 0;
+  bool left_out_logged = false;
+  bool read_failure_logged = false;
+  bool healed_logged = false;
+};
+
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
   // A visit whose random source has a fixed seed (tests).
@@ -75,6 +92,7 @@ struct ChatSession {
   NodeNameCache node_names;
   // The draws of the companion lines and the art lines.
   Chance chance;
+  RecentLinesState recent;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

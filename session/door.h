@@ -16,6 +16,7 @@
 #include "sys/clock.h"
 #include "sys/dir_watch.h"
 #include "sys/event_wait.h"
+#include "sys/file_lock.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
 #include "sys/wake_socket.h"
@@ -77,6 +78,8 @@ struct Platform {
   // How the waits block: null is the real poll(); tests give the wait of
   // their clock.
   EventWait* events = nullptr;
+  // The lock files the nodes share; null: the machine's own.
+  FileLocks* locks = nullptr;
 };
 
 struct Door {
