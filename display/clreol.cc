@@ -1,4 +1,4 @@
-#include "display/clear_screen.h"
+#include "display/clreol.h"
 
 #include "display/display.h"
 

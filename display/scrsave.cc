@@ -1,4 +1,4 @@
-#include "display/clear_screen.h"
+#include "display/scrsave.h"
 
 #include "terminal/video.h"
 

@@ -20,6 +20,8 @@
 
 #include <string>
 
+#include "dropfiles/read_pcboard.h"
+#include "dropfiles/read_text.h"
 #include "session/door.h"
 
 namespace gabline {
@@ -61,24 +63,5 @@ DropFileKind DropFileKindFor(const std::string& upper_path);
 // start-up sets ComPortText, ComPort and NodeNumber from its configuration
 // lines 5 and 6 before: the reader leaves them alone.
 void ReadDropFile(Door& door);
-
-void ReadPcboardSys(Door& door);
-void ReadUsersSys(Door& door);
-// PCBOARD.DAT (PCBDAT, else beside the drop file): UsersFilePath (line 29)
-// and the sysop flag of line 78.
-void ReadPcboardDat(Door& door);
-void ReadDoorSys(Door& door);
-// ReadDoorSys on the DOOR.SYS in the directory of the USERINFO.DAT.
-void ReadDoorSysBeside(Door& door);
-void ReadUserinfo(Door& door);
-void ReadDorinfo(Door& door);
-void ReadGtuser(Door& door);
-void ReadSfdoors(Door& door);
-void ReadTribbs(Door& door);
-void ReadCallinfo(Door& door);
-// DOOR32.SYS: comm type, handle, baud, BBS id, user record, real name,
-// alias, security level, minutes left (seconds when above 1440), emulation
-// (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MAX), node. Nothing is written back.
-void ReadDoor32Sys(Door& door);
 
 }  // namespace gabline

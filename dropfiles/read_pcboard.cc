@@ -1,6 +1,5 @@
-// The PCBoard readers: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the caller's
-// record of the PCBoard user file. Each record is kept whole in the session
-// record so that the writers put back every byte they do not name.
+#include "dropfiles/read_pcboard.h"
+
 #include <cerrno>
 #include <cstdlib>
 

@@ -1,6 +1,5 @@
-// The readers of the text drop files: DOOR.SYS, USERINFO.DAT, DORINFOx.DEF,
-// GTUSER.BBS, SFDOORS.DAT, TRIBBS.SYS, CALLINFO.BBS and DOOR32.SYS. Each is
-// a table of lines and fields, and a few rules where a line means more.
+#include "dropfiles/read_text.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <variant>
