@@ -80,10 +80,13 @@ TEST_F(ClrEolTest, RemoteAnsiPlacesErasesAndMovesTheTrackedCursor) {
   EXPECT_EQ(t.door.screen.CursorCol, 10);
 }
 
-TEST_F(ClrEolTest, PlainCallerStillGetsTheErase) {
+TEST_F(ClrEolTest, PlainCallerGetsNothingButTheLocalLineIsErased) {
   t.door.session.AnsiOn = 0;
+  t.door.local.GotoXY(5, 1);
+  t.door.local.Write("some text on the row");
   ClrEol(t.door, 5, 10, 0);
-  EXPECT_EQ(t.channel.TakeSent(), "\x1b[1;37;40m\x1b[0K");
+  EXPECT_EQ(t.channel.TakeSent(), "");
+  EXPECT_EQ(t.door.local.RowText(5).substr(0, 12), "some text   ");
 }
 
 TEST_F(ClrEolTest, LocalSessionKeepsTheTrackedCursor) {

@@ -1,0 +1,85 @@
+"""What the caller's own terminal decides: a plain-text terminal that never
+answers the ANSI query, a terminal that sends UTF-8, and a caller the door
+cannot serve."""
+
+import os
+import re
+import unittest
+
+from harness import DoorTestCase, Caller, fd_caller, HANG_LIMIT, DSR_QUERY
+
+# Box-drawing and block characters of code page 437 as the screen shows them.
+BOX_CHARS = set("│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀")
+
+
+class PlainTextCallerTest(DoorTestCase):
+    def setUp(self):
+        super().setUp()
+        self.dir.write("action.dat", "/WAVE\r\n% waves at ~\r\n")
+
+    def test_a_whole_visit_sends_no_escape_and_no_nul_after_the_queries(self):
+        plain = fd_caller(self.dir, self.dir.node(1, name="Pat Plain"), answer_dsr=False)
+        self.callers.append(plain)
+        ann = fd_caller(self.dir, self.dir.node(2, name="Ann Smith"))
+        self.callers.append(ann)
+        ann.join("Ann")
+
+        plain.wait_for("Press")
+        plain.press_enter()
+        plain.wait_for("=" * 76)
+        plain.wait_for("Press")
+        banner = plain.text()
+        plain.press_enter()
+        plain.wait_for("Enter Alias to Use Here")
+        plain.line("Pat")
+        plain.wait_for("Other People In Gabline")
+        plain.wait_for("Press")
+        plain.press_enter()
+        plain.wait_for("Command")
+
+        # Every command that shows something, and lines from another node.
+        ann.command("E")
+        ann.wait_for(">")
+        ann.line("hello plain")
+        ann.line("")
+        plain.wait_for("hello plain")
+        plain.command("E")
+        plain.wait_for(">")
+        plain.line("hello ansi")
+        plain.line("")
+        ann.wait_for("hello ansi")
+        for key in ("W", "?", "H"):
+            plain.settle(0.3)
+            plain.command(key)
+            plain.wait_for(re.compile(r"Press \(ENTER\) to Continue\s*$", re.M))
+            plain.settle(0.3)
+            plain.press_enter()
+        plain.command("A")
+        plain.wait_for("Input Action (including the /) :")
+        plain.line("/wave")
+        plain.wait_for("Enter NAME (Not Node #) of Person Action is Directed:")
+        plain.line("Ann")
+        ann.wait_for("Pat waves at Ann")
+        plain.wait_for("Pat waves at Ann")
+        plain.command("Q")
+        self.assertEqual(plain.exit_status(), 0)
+
+        raw = bytes(plain.raw)
+        self.assertEqual(raw.count(DSR_QUERY), 2)
+        after = raw.split(DSR_QUERY)[-1]
+        self.assertNotIn(b"\x1b", after)
+        self.assertNotIn(b"\x00", after)
+
+        # The banner: its title on a line of its own, the box as rows of
+        # its own, never a row of box pieces run together.
+        rows = banner.split("\n")
+        self.assertIn("Gabline  -  the Multinode Chat Door  -  Version 1.0",
+                      [r.strip() for r in rows])
+        framed = [r for r in rows if BOX_CHARS & set(r)]
+        self.assertTrue(framed, banner)
+        for r in framed:
+            self.assertRegex(r.strip(), r"^(╔═+╗|║ +║|╚═+╝)$", banner)
+
+
+if __name__ == "__main__":
+    unittest.main()
