@@ -16,6 +16,8 @@ class PlainTextCallerTest(DoorTestCase):
     def setUp(self):
         super().setUp()
         self.dir.write("action.dat", "/WAVE\r\n% waves at ~\r\n")
+        # Longer than a page: the page prompt comes between.
+        self.dir.write("pHELP.asc", "".join(f"help line {k}\r\n" for k in range(1, 31)))
 
     def test_a_whole_visit_sends_no_escape_and_no_nul_after_the_queries(self):
         plain = fd_caller(self.dir, self.dir.node(1, name="Pat Plain"), answer_dsr=False)
@@ -51,6 +53,11 @@ class PlainTextCallerTest(DoorTestCase):
         for key in ("W", "?", "H"):
             plain.settle(0.3)
             plain.command(key)
+            if key == "H":
+                plain.wait_for("or (E) to Exit")
+                plain.settle(0.3)
+                plain.press_enter()
+                plain.wait_for("help line 30")
             plain.wait_for(re.compile(r"Press \(ENTER\) to Continue\s*$", re.M))
             plain.settle(0.3)
             plain.press_enter()
