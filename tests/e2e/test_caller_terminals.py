@@ -88,5 +88,44 @@ class PlainTextCallerTest(DoorTestCase):
             self.assertRegex(r.strip(), r"^(╔═+╗|║ +║|╚═+╝)$", banner)
 
 
+class Utf8KeysTest(DoorTestCase):
+    def join_typing_utf8(self, c, alias):
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("=" * 76)
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Enter Alias to Use Here")
+        c.send(alias.encode("utf-8") + b"\r")
+        c.wait_for("Other People In Gabline")
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Command")
+
+    def test_accented_alias_and_line_reach_cp437_and_utf8_nodes(self):
+        jose = fd_caller(self.dir, self.dir.node(1, name="Jose Muller"))
+        cp437 = fd_caller(self.dir, self.dir.node(2, name="Ann Smith"))
+        utf8 = fd_caller(self.dir, self.dir.node(3, name="Uli Smith"), "/UTF8")
+        self.callers += [jose, cp437, utf8]
+        cp437.join("Ann")
+        # The /UTF8 node's screen is read as UTF-8.
+        utf8.join("Uli")
+        self.join_typing_utf8(jose, "José Müller")
+        self.assertIn(b"Jos\x82 M\x81ller", self.dir.read("NOD.1", binary=True))
+
+        jose.command("E")
+        jose.wait_for(">")
+        # An emoji has no CP437 glyph; bytes that are no UTF-8 are dropped.
+        jose.send("café crème 😀 ok".encode("utf-8") + b" \xff\xfe\x80end\r")
+        jose.press_enter()
+        cp437.wait_for("José Müller")
+        cp437.wait_for("café crème  ok end")
+        utf8.wait_for("café crème  ok end".encode("utf-8"))
+        utf8.wait_for("José Müller".encode("utf-8"))
+        jose.wait_for("café crème  ok end")  # the editor's echo
+        for c in (cp437, utf8):
+            self.assertNotIn(b"\xf0\x9f", bytes(c.raw))
+
+
 if __name__ == "__main__":
     unittest.main()
