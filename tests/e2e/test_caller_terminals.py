@@ -127,5 +127,35 @@ class Utf8KeysTest(DoorTestCase):
             self.assertNotIn(b"\xf0\x9f", bytes(c.raw))
 
 
+class RefusedCallerTest(DoorTestCase):
+    def test_a_second_session_on_a_busy_node_tells_its_caller(self):
+        ann = fd_caller(self.dir, self.dir.node(4, name="Ann Smith"))
+        self.callers.append(ann)
+        ann.join("Ann")
+        ann.settle(0.3)
+        ann_screen, ann_bytes = ann.text(), len(ann.raw)
+
+        intruder = fd_caller(self.dir, self.dir.node(4, name="Zed Smith"))
+        self.callers.append(intruder)
+        intruder.wait_for("Sorry, the chat is not available on this node right now. "
+                          "Please tell the sysop.")
+        self.assertEqual(intruder.exit_status(), 0)
+        self.assertIn(b"Please tell the sysop.\r\n", bytes(intruder.raw))
+
+        ann.settle(0.3)
+        self.assertEqual(len(ann.raw), ann_bytes)
+        self.assertEqual(ann.text(), ann_screen)
+        ann.command("Q")
+        self.assertEqual(ann.exit_status(), 0)
+
+    def test_a_start_up_error_before_the_line_is_known_tells_nobody(self):
+        # No drop file: a configuration error, shown to the sysop only.
+        cfg = self.dir.write("bad/gab.cfg", "/nonexistent/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n")
+        c = fd_caller(self.dir, cfg)
+        self.callers.append(c)
+        self.assertEqual(c.exit_status(), 0)
+        self.assertNotIn(b"Sorry", bytes(c.raw))
+
+
 if __name__ == "__main__":
     unittest.main()
