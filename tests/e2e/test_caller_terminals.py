@@ -2,6 +2,7 @@
 answers the ANSI query, a terminal that sends UTF-8, and a caller the door
 cannot serve."""
 
+import codecs
 import os
 import re
 import unittest
@@ -155,6 +156,31 @@ class RefusedCallerTest(DoorTestCase):
         self.callers.append(c)
         self.assertEqual(c.exit_status(), 0)
         self.assertNotIn(b"Sorry", bytes(c.raw))
+
+
+class LocalSessionTest(DoorTestCase):
+    def test_returning_you_to_dos_stays_on_the_sysops_terminal(self):
+        c = Caller(self.dir.path, ["LOCAL"], answer_dsr=False, env={"TERM": "xterm"})
+        self.callers.append(c)
+        c._decoder = codecs.getincrementaldecoder("utf-8")("replace")  # curses speaks UTF-8
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("=" * 76)
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Enter Alias to Use Here")
+        c.line("Sysop")
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Command")
+        c.command("Q")
+        self.assertEqual(c.exit_status(), 0)
+        raw = bytes(c.raw)
+        # Whatever curses did last to leave its screen (xterm: back to the
+        # normal screen), the text comes after it.
+        left_at = max(raw.rfind(b"\x1b[?1049l"), raw.rfind(b"\x1b[2J"))
+        self.assertIn(b"Returning you to DOS", raw[left_at:])
+        self.assertIn("Returning you to DOS", c.text())
 
 
 if __name__ == "__main__":
