@@ -167,6 +167,44 @@ class ScreenHeightsTest(DoorTestCase):
             c.command("Q")
             self.assertEqual(c.exit_status(), 0)
 
+    def test_sysop_chat_past_the_bottom_on_every_height(self):
+        from test_monitor import ESC, F10, Monitor
+        for n, rows in enumerate(HEIGHTS, 1):
+            c = self.start(n, f"Chat{n}", rows)
+            mon = Monitor(self.dir.path, n)
+            self.addCleanup(mon.kill)
+            mon.wait_for(lambda: f"Chat{n}" in mon.row(24) or "Smith" in mon.row(24),
+                         "the status row")
+            mon.send(F10)
+            c.wait_for("Sysop CHAT active at")
+            previous = None
+            for i in range(30):
+                newest = f"chat line {i:02d}"
+                c.line(newest)
+                wait_until(c, lambda: self.chat_lines_problem(c.rows_of(23), newest, previous)
+                           or self.below_window_blank(c))
+                # The sysop's own screen scrolls its window alike and keeps
+                # the status rows.
+                mon.wait_for(lambda: self.chat_lines_problem(
+                    [mon.row(r).rstrip() for r in range(1, 24)], newest, previous) is None,
+                    f"{newest!r} on the monitor")
+                self.assertIn("Smith", mon.row(24))
+                previous = newest
+            mon.send(ESC)
+            c.wait_for("Sysop CHAT ended at")
+            c.wait_for("Press")
+            c.press_enter()
+            c.wait_for(PROMPT)
+            mon.kill()
+
+    def chat_lines_problem(self, rows, newest, previous):
+        where = [r for r, text in enumerate(rows, 1) if text == newest]
+        if len(where) != 1:
+            return f"{newest!r} is on rows {where}"
+        if previous is not None and previous not in rows[:where[0] - 1]:
+            return f"{previous!r} is not above {newest!r} (row {where[0]})"
+        return None
+
 
 if __name__ == "__main__":
     unittest.main()
