@@ -1,6 +1,7 @@
-// How the door waits without burning the processor: one poll() on the
-// caller channel, the local console, the door directory's change
-// notification and the hang-up signals, with a timeout.
+// How the door waits without burning the processor: one wait (sys/event_wait.h)
+// on the caller channel, the local console, the door directory's change
+// notification, the wake socket and the hang-up signals, with a timeout; and
+// what each wake-up means for the door.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,9 @@ struct WakeReasons {
 // Waits up to `timeout_ms` for input, a file event or a hang-up. Presents
 // the local screen before it blocks and serves the console (a monitor, the
 // escape timer) while it waits. Returns at once when a key already waits on
-// either end or the line is gone. With no descriptor to poll at all (the
-// test doubles) it sleeps the timeout on the door's clock.
+// either end or the line is gone. It blocks through door.io.events (the
+// real poll() when null; a test's ClockEventWait lets the timeout pass on
+// the test clock instead).
 WakeReasons WaitForEvents(Door& door, int timeout_ms);
 
 // The idle prompt's wait for one pass: WaitForEvents by another name, so the
