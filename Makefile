@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build test demo bench fuzz sanitize clean
+.PHONY: all deps test-deps build test test-clock demo bench fuzz sanitize clean
 
 all: build
 
@@ -33,6 +33,19 @@ sanitize: test-deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+
+# The end-to-end tests on the test clock, twice: starting a minute and a half
+# before midnight on New Year's Eve (runs cross midnight and the new year) and
+# at four in the afternoon. Every process of a test shares one fake clock
+# (tests/e2e/harness.py); the build itself runs on the real clock.
+CLOCK_STARTS ?= 2026-12-31_23:58:30 2026-06-15_16:00:00
+test-clock: test-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+	@set -e; for start in $(CLOCK_STARTS); do \
+	  echo "== end-to-end tests with the clock starting at $$start"; \
+	  ( cd $(BUILD) && GABLINE_FAKE_START="$$(echo $$start | tr _ ' ')" \
+	    ctest --output-on-failure -j $(JOBS) -R '^e2e\.' ); \
+	done
 
 demo: build
 	scripts/demo.sh
