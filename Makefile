@@ -47,8 +47,10 @@ test-clock: test-deps $(BUILD)/CMakeCache.txt
 	    ctest --output-on-failure -j $(JOBS) -R '^e2e\.' ); \
 	done
 
-demo: build
-	scripts/demo.sh
+# Only the door itself: the tests and benchmarks are not needed to try it.
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target gabline
+	scripts/demo.sh $(BUILD)
 
 bench:
 	@scripts/install-deps.sh bench
