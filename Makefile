@@ -1,9 +1,11 @@
 # Front door of the build: installs what is missing, configures, builds, tests.
 BUILD ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps build test test-clock demo bench fuzz sanitize clean
+.PHONY: all deps test-deps build test test-clock demo install package check-package bench fuzz sanitize clean
 
 all: build
 
@@ -22,7 +24,21 @@ build: deps $(BUILD)/CMakeCache.txt
 test: test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-package
 	@$(MAKE) --no-print-directory sanitize
+
+# The program, its manual page, the template door directory and the sample
+# door entries under $(DESTDIR)$(PREFIX), stripped of the build's debug data.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package from the same rules, into $(BUILD)/package.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package and checks what it holds, without installing it.
+check-package: package
+	scripts/check-package.sh $(BUILD)
 
 # The unit tests once more under AddressSanitizer and UBSan, in a build of
 # their own, so memory faults show up in every test run; undefined behaviour
