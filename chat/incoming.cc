@@ -9,6 +9,7 @@
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -25,7 +26,7 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     std::string data;
     if (int err = fs.ReadFile(path, data); err != 0) {
       if (gone_ok && err == ENOENT) continue;
-      ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
+      FileFailure(chat.door, err, kLocIncomingRead, "read", path);
     }
     NewLines(chat.door, 1);
     for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
@@ -33,7 +34,7 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     // Only this node deletes its messages; one that is already gone is no
     // error.
     if (int err = fs.Remove(path); err != 0 && err != ENOENT) {
-      ThrowErrno(err, kLocIncomingDelete, "cannot delete " + path);
+      FileFailure(chat.door, err, kLocIncomingDelete, "delete", path);
     }
   }
   return shown;

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   HeadlessConsole console;
   InotifyDirWatch watch(".");
   Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
+  platform.system_log = &DefaultSystemLog();
   Door door(platform);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {

@@ -21,6 +21,7 @@
 #include "sys/wake_socket.h"
 #include "sys/local_console.h"
 #include "sys/local_screen.h"
+#include "sys/system_log.h"
 
 namespace gabline {
 
@@ -74,6 +75,9 @@ struct Platform {
   FileSystem* fs = nullptr;
   DirWatch* watch = nullptr;
   bool keep_channel = false;
+  // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
+  // nowhere).
+  SystemLog* system_log = nullptr;
 };
 
 struct Door {
@@ -128,6 +132,10 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // The system's reason for the file failure being reported ("Permission
+  // denied"), named in the error report's sysop-log line instead of the
+  // error table's text; "" for other failures.
+  std::string failure_reason;
 };
 
 }  // namespace gabline
