@@ -11,6 +11,7 @@
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
+#include "sys/path_access.h"
 #include "sys/video.h"
 
 namespace gabline {
@@ -135,7 +136,8 @@ void AppendErrorLog(Door& door, int code, int line) {
 
 void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line) {
   if (door.io.system_log == nullptr) return;
-  door.io.system_log->Write(log_path + " cannot be written (" + std::strerror(err) + "): " + line);
+  door.io.system_log->Write(AbsolutePathOf(log_path) + " cannot be written (" +
+                            std::strerror(err) + "): " + line);
 }
 
 void SysopLog(Door& door, const std::string& message) {

@@ -23,7 +23,8 @@ std::string FileErrorText(const std::string& operation, const std::string& path,
   return text;
 }
 
-void LogFileError(Door& door, const std::string& operation, const std::string& path, int err) {
+void LogFileError(Door& door, const std::string& operation, const std::string& file, int err) {
+  const std::string path = AbsolutePathOf(file);
   std::string closed;
   if (err == EACCES || err == ENOENT) closed = ClosedDirectoryOnTheWay(path);
   door.failure_reason = std::strerror(err);

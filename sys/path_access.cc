@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace gabline {
 
 std::string ClosedDirectoryOnTheWay(const std::string& path) {
@@ -21,6 +24,14 @@ std::string ClosedDirectoryOnTheWay(const std::string& path) {
     if (::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) != 0) return dir;
   }
   return "";
+}
+
+std::string AbsolutePathOf(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return full.lexically_normal().string();
 }
 
 }  // namespace gabline

@@ -13,4 +13,9 @@ namespace gabline {
 // every directory on the way can be entered.
 std::string ClosedDirectoryOnTheWay(const std::string& path);
 
+// `path` from the root: a relative path is taken from the current directory
+// (the door directory), so a log line names the place whatever the BBS's
+// working directory was. Unchanged when the current directory is unknown.
+std::string AbsolutePathOf(const std::string& path);
+
 }  // namespace gabline
