@@ -8,6 +8,7 @@
 #include "display/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
+#include "door/sysop_log_limit.h"
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
@@ -154,8 +155,11 @@ void SysopLog(Door& door, const std::string& message) {
     if (u < 32 || u == 127) c = '?';
   }
   const std::string path = door.door_dir + "/" + kSysopLogName;
-  if (int err = door.files.fs().Append(path, stamp + text + "\n"); err != 0)
+  if (int err = door.files.fs().Append(path, stamp + text + "\n"); err != 0) {
     SysopLogFallback(door, path, err, stamp + text);
+    return;
+  }
+  KeepSysopLogBounded(door, path);
 }
 
 }  // namespace gabline
