@@ -77,8 +77,13 @@ class FileErrorsTest(unittest.TestCase):
         run_env.pop("SBBSNODE", None)
         if env:
             run_env.update(env)
+        # On the test clock only the door is preloaded, after setpriv: a
+        # faked root process would leave libfaketime's shared state where
+        # the door's account may not open it.
+        preload = run_env.pop("LD_PRELOAD", None)
+        door = ["env", f"LD_PRELOAD={preload}", self.bin] if preload else [self.bin]
         command = [*wrap, "setpriv", f"--reuid={UID}", f"--regid={GID}", "--clear-groups",
-                   self.bin, cfg, "/FD"]
+                   *door, cfg, "/FD"]
         return subprocess.run(command, cwd=self.door_dir, env=run_env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=HANG_LIMIT)
