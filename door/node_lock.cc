@@ -1,6 +1,7 @@
 #include "door/node_lock.h"
 
 #include "door/door_exit.h"
+#include "session/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -9,7 +10,15 @@ void TakeNodeLock(Door& door, int location) {
   if (door.node_lock_fd >= 0) return;  // already ours
   const int node = door.session.NodeNumber;
   int fd = -1;
-  switch (LockNodeFile(door.door_dir, node, fd, location)) {
+  int open_err = 0;
+  NodeLockResult result;
+  try {
+    result = LockNodeFile(door.door_dir, node, fd, location, &open_err);
+  } catch (const DoorError&) {
+    LogFileError(door, "lock", door.door_dir + "/" + NodeLockName(node), open_err);
+    throw;
+  }
+  switch (result) {
     case NodeLockResult::kHeld:
       door.node_lock_fd = fd;
       return;

@@ -21,6 +21,7 @@
 #include "sys/file_system.h"
 #include "sys/wake_socket.h"
 #include "sys/local_console.h"
+#include "sys/system_log.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -80,6 +81,9 @@ struct Platform {
   EventWait* events = nullptr;
   // The lock files the nodes share; null: the machine's own.
   FileLocks* locks = nullptr;
+  // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
+  // nowhere).
+  SystemLog* system_log = nullptr;
 };
 
 struct Door {
@@ -132,6 +136,10 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // The system's reason for the file failure being reported ("Permission
+  // denied"), named in the error report's sysop-log line instead of the
+  // error table's text; "" for other failures.
+  std::string failure_reason;
 };
 
 }  // namespace gabline

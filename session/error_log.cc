@@ -77,7 +77,7 @@ void AppendErrorLog(Door& door, int code, int line) {
   // The report was shown on the local screen only: a headless node's sysop
   // reads it here.
   SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +
-                     ErrorMessage(code));
+                     (door.failure_reason.empty() ? ErrorMessage(code) : door.failure_reason));
 }
 
 }  // namespace gabline

@@ -1,10 +1,18 @@
 #include "session/sysop_log.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "session/sysop_log_limit.h"
+#include "sys/path_access.h"
 
 namespace gabline {
+
+void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line) {
+  if (door.io.system_log == nullptr) return;
+  door.io.system_log->Write(AbsolutePathOf(log_path) + " cannot be written (" +
+                            std::strerror(err) + "): " + line);
+}
 
 void SysopLog(Door& door, const std::string& message) {
   const LocalTime now = door.io.clock->Now();
@@ -19,8 +27,12 @@ void SysopLog(Door& door, const std::string& message) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127) c = '?';
   }
-  door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
-  KeepSysopLogBounded(door, door.door_dir + "/" + kSysopLogName);
+  const std::string path = door.door_dir + "/" + kSysopLogName;
+  if (int err = door.files.fs().Append(path, stamp + text + "\n"); err != 0) {
+    SysopLogFallback(door, path, err, stamp + text);
+    return;
+  }
+  KeepSysopLogBounded(door, path);
 }
 
 }  // namespace gabline

@@ -13,6 +13,10 @@ namespace gabline {
 // by "?". Never throws.
 void SysopLog(Door& door, const std::string& message);
 
+// A sysop-log line that GABLINE.LOG (`log_path`) refused with errno `err`
+// goes to the system log instead, so that a failure is never silent.
+void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line);
+
 
 // The sysop log's file name in the door directory.
 inline constexpr const char* kSysopLogName = "GABLINE.LOG";

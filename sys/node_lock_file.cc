@@ -11,11 +11,16 @@ namespace gabline {
 
 std::string NodeLockName(int node) { return "NODE" + std::to_string(node) + ".LCK"; }
 
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location) {
+NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location,
+                            int* open_errno) {
   fd = -1;
   const std::string path = dir + "/" + NodeLockName(node);
   int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (f < 0) ThrowErrno(errno, location, "node lock " + path);
+  if (f < 0) {
+    const int err = errno;
+    if (open_errno != nullptr) *open_errno = err;
+    ThrowErrno(err, location, "node lock " + path);
+  }
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;  // the whole file

@@ -20,7 +20,8 @@ enum class NodeLockResult {
 // Opens (creating when missing) and locks the node's lock file in `dir`.
 // On kHeld `fd` is the open descriptor that keeps the lock; on the other
 // results it is -1. A lock file that cannot be opened is a run-time error
-// (DoorError) at `location`.
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location);
+// (DoorError) at `location`; `open_errno` (when given) then holds the reason.
+NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location,
+                            int* open_errno = nullptr);
 
 }  // namespace gabline

@@ -17,6 +17,7 @@ TestDoor::TestDoor()
     : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
   door.door_dir = dir.path();
   door.io.events = &events;
+  door.io.system_log = &system_log;
 }
 
 void TestDoor::MakeRemoteAnsiCaller() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "session/door.h"
+#include "sys/system_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline::testing {
@@ -20,6 +21,8 @@ struct TestDoor {
   FakeConsole console;
   NoDirWatch watch;
   ClockEventWait events{clock};
+  // The sysop log's fallback: recorded, never the machine's system log.
+  RecordingSystemLog system_log;
   TempDir dir;
   Door door;
   // A remote ANSI caller on node 5 as most tests want it.
