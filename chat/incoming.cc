@@ -7,6 +7,7 @@
 
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
+#include "chat/message_file_check.h"
 #include "chat/node_files.h"
 #include "display/display.h"
 #include "sys/door_error.h"
@@ -23,8 +24,10 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
   for (const auto& name : names) {
     const std::string path = chat.Path(name);
     std::string data;
-    if (int err = fs.ReadFile(path, data); err != 0) {
+    if (RefuseMessageFile(chat, path)) continue;
+    if (int err = fs.ReadNodeFile(path, data, kMaxMessageBytes); err != 0) {
       if (gone_ok && err == ENOENT) continue;
+      if (RefuseMessageFile(chat, path, err)) continue;
       ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
     }
     NewLines(chat.door, 1);

@@ -106,7 +106,7 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = dir + "/" + TempBase() + "." + ext;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return LastError();
   }
   if (fd < 0) return EEXIST;
@@ -143,18 +143,16 @@ int LinkNoReplace(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
-int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file.ok()) return LastError();
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return EISDIR;
+namespace {
+
+// Reads an open file whole, at most `limit` bytes.
+int ReadOpenFile(int fd, const struct stat& st, std::string& out, size_t limit) {
   if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) return EFBIG;
   std::string data;
   if (S_ISREG(st.st_mode)) data.reserve(size_t(st.st_size));
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(file.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -165,6 +163,72 @@ int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t 
   }
   out = std::move(data);
   return 0;
+}
+
+void FillInfo(const struct stat& st, FileInfo& info) {
+  info.exists = true;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_link = S_ISLNK(st.st_mode);
+  info.size = st.st_size;
+  info.mtime_ns = MtimeNs(st);
+  info.mode = st.st_mode;
+  info.uid = st.st_uid;
+  info.inode = uint64_t(st.st_ino);
+  info.links = uint64_t(st.st_nlink);
+}
+
+}  // namespace
+
+int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ReadOpenFile(file.get(), st, out, limit);
+}
+
+int PosixFileSystem::ReadNodeFile(const std::string& path, std::string& out, size_t limit) {
+  // O_NOFOLLOW: a link planted under a node file's name would show its
+  // target to a caller; O_NONBLOCK: a FIFO must not hang the door.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+  return ReadOpenFile(file.get(), st, out, limit);
+}
+
+int PosixFileSystem::LinkStat(const std::string& path, FileInfo& info) {
+  info = {};
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
+  }
+  FillInfo(st, info);
+  return 0;
+}
+
+LockState PosixFileSystem::TestLock(const std::string& path) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (!file.ok()) return LockState::kUnknown;
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return LockState::kUnknown;
+  // The question a writer's lock would ask: is any part of the file locked
+  // by anyone? An open file description lock conflicts with every other
+  // process's POSIX lock, and this process holds none on this file.
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_pid = 0;
+  if (::fcntl(file.get(), F_OFD_GETLK, &probe) != 0) {
+    probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(file.get(), F_GETLK, &probe) != 0) return LockState::kUnknown;
+  }
+  return probe.l_type == F_UNLCK ? LockState::kFree : LockState::kHeld;
 }
 
 int PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) {
@@ -194,11 +258,8 @@ int PosixFileSystem::Stat(const std::string& path, FileInfo& info) {
     // A missing file, or a path through a plain file, is simply not there.
     return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
   }
-  info.exists = true;
-  info.is_dir = S_ISDIR(st.st_mode);
-  info.size = st.st_size;
-  info.mtime_ns = MtimeNs(st);
-  info.mode = st.st_mode;
+  FillInfo(st, info);
+  info.is_link = false;
   return 0;
 }
 
@@ -245,6 +306,7 @@ int PosixFileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
     entry.name = std::string(name);
     entry.is_file = S_ISREG(st.st_mode);
     entry.is_dir = S_ISDIR(st.st_mode);
+    entry.is_other = !entry.is_file && !entry.is_dir;
     entry.mtime_ns = MtimeNs(st);
     out.push_back(std::move(entry));
   }
@@ -262,7 +324,7 @@ int FileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
     if (!keep(name)) continue;
     FileInfo info;
     if (Stat(dir + "/" + name, info) != 0 || !info.exists) continue;
-    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, info.mtime_ns});
+    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, false, info.mtime_ns});
   }
   return 0;
 }
@@ -286,7 +348,7 @@ int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data
 int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                                 const std::string& temp_ext, bool durable) {
   std::string temp;
-  if (int err = WriteTemp(path, data, 0644, temp_ext, mtime_ns, durable, temp); err != 0) {
+  if (int err = WriteTemp(path, data, 0660, temp_ext, mtime_ns, durable, temp); err != 0) {
     return err;
   }
   int err = LinkNoReplace(temp, path);
@@ -298,7 +360,7 @@ int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, 
 }
 
 int PosixFileSystem::Append(const std::string& path, std::string_view data) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
   if (!file.ok()) return LastError();
   int err = WriteAll(file.get(), data);
   int close_err = file.Close();

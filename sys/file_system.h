@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,21 @@ struct FileInfo {
   int64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
   mode_t mode = 0;
+  bool is_link = false;  // set by LinkStat only: the name is a symbolic link
+  uid_t uid = 0;         // the owner (of the link itself, from LinkStat)
+  uint64_t inode = 0;
+  uint64_t links = 0;    // the number of names the file has
+};
+
+// What ReadNodeFile answers for a name that is no regular file (a FIFO, a
+// device, a socket); a symbolic link is ELOOP, a directory EISDIR.
+constexpr int kErrNotRegularFile = EINVAL;
+
+// The answer of TestLock about a lock file of another process.
+enum class LockState {
+  kHeld,      // some process holds a lock on it
+  kFree,      // it is there and no process holds it
+  kUnknown,   // missing, not a plain file, or the file system cannot tell
 };
 
 // One entry of a directory scan.
@@ -28,6 +44,7 @@ struct DirEntry {
   std::string name;
   bool is_file = false;  // a regular file (a link is judged by what it names)
   bool is_dir = false;
+  bool is_other = false;  // neither: a FIFO, a device, a socket
   int64_t mtime_ns = 0;
 };
 
@@ -77,7 +94,8 @@ class FileSystem {
   // line is worth).
   virtual int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                          const std::string& temp_ext, bool durable = true) = 0;
-  // Appends to a file, creating it when missing (logs).
+  // Appends to a file, creating it (0660) when missing: the logs of the
+  // shared door directory, never written through a symbolic link (ELOOP).
   virtual int Append(const std::string& path, std::string_view data) = 0;
   // Writes `data` at `offset` of an existing file in place (one record of a
   // file that many nodes share).
@@ -96,6 +114,19 @@ class FileSystem {
     (void)path;
     return true;
   }
+
+  // Reads a file the nodes of the door directory make for each other
+  // (messages, presence files): never through a symbolic link (ELOOP) and
+  // only a regular file (EISDIR, kErrNotRegularFile), at most `limit`
+  // bytes (EFBIG). Opening never blocks on a FIFO.
+  virtual int ReadNodeFile(const std::string& path, std::string& out, size_t limit) = 0;
+  // Stat of the name itself: a symbolic link is is_link with its own owner.
+  virtual int LinkStat(const std::string& path, FileInfo& info) = 0;
+  // Whether another process holds a lock on the lock file `path` (opened
+  // without following a link and without creating it). Never call it on
+  // a file this process holds locked: closing any descriptor of a file
+  // drops the process's own locks on it.
+  virtual LockState TestLock(const std::string& path) = 0;
 };
 
 // The machine's files through POSIX calls.
@@ -117,6 +148,9 @@ class PosixFileSystem : public FileSystem {
   int WriteInPlace(const std::string& path, std::string_view data) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override;
+  int ReadNodeFile(const std::string& path, std::string& out, size_t limit) override;
+  int LinkStat(const std::string& path, FileInfo& info) override;
+  LockState TestLock(const std::string& path) override;
 };
 
 // The process's real file system.
