@@ -14,6 +14,7 @@
 #include "door/wait.h"
 #include "door/caller_line_setup.h"
 #include "dropfiles/getsys.h"
+#include "dropfiles/writeback_recovery.h"
 #include "sys/door_error.h"
 #include "sys/video.h"
 
@@ -107,6 +108,7 @@ void ReadConfigurationAndDropFile(Door& door, const CommandLine& line, const Env
     EndStartup(door, 3);
   }
   if (kind == kGtuserBbs) ApplyGtuserLines(door, lines);
+  RecoverHalfWrittenDropFile(door);
   ReadDropFile(door);
 }
 
@@ -220,6 +222,7 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   const CallerLineChoice choice = SettleCallerLine(door, line.TelnetSwitch);
   // One live session per node, before anything touches a node file.
   TakeNodeLock(door, kLocNodeLock);
+  RemoveWriteBackLeftovers(door);
   InstallCallerLine(door, choice);
   // The sysop's view of the node, from any terminal: only now that the
   // node is ours may its socket be replaced.

@@ -9,9 +9,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 
 namespace gabline {
 namespace {
+
+// The tests' fault points: called between the steps of a write that a
+// kill must not mix up.
+std::function<void(std::string_view)>& StepHook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
+
+void Step(std::string_view step) {
+  if (StepHook()) StepHook()(step);
+}
 
 // errno after a failed call, never 0 (a failure must not read as success).
 int LastError() { return errno != 0 ? errno : EIO; }
@@ -111,8 +124,19 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
   }
   if (fd < 0) return EEXIST;
   Fd file(fd);
-  int err = WriteAll(file.get(), data);
+  Step("temp created");
+  // The mode the file is to have (the umask applied); while the data is
+  // written (a drop file holds the caller's password) it is the owner's only.
+  struct stat st;
+  int err = ::fstat(file.get(), &st) == 0 ? 0 : LastError();
+  const mode_t final_mode = st.st_mode & 07777;
+  if (err == 0 && final_mode != (final_mode & 0600) && ::fchmod(file.get(), final_mode & 0600) != 0) {
+    err = LastError();
+  }
+  if (err == 0) err = WriteAll(file.get(), data);
+  Step("temp written");
   if (err == 0 && durable && ::fsync(file.get()) != 0) err = LastError();
+  Step("temp synced");
   if (err == 0 && mtime_ns != 0) {
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -121,6 +145,10 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
     times[1].tv_nsec = long(mtime_ns % 1000000000);
     if (::futimens(file.get(), times) != 0) err = LastError();
   }
+  if (err == 0 && final_mode != (final_mode & 0600) && ::fchmod(file.get(), final_mode) != 0) {
+    err = LastError();
+  }
+  Step("temp moded");
   int close_err = file.Close();
   if (err == 0) err = close_err;
   if (err != 0) ::unlink(temp.c_str());
@@ -342,6 +370,7 @@ int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data
     ::unlink(temp.c_str());
     return err;
   }
+  Step("renamed");
   return 0;
 }
 
@@ -380,13 +409,72 @@ int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
 // (drop files are a few hundred bytes).
 constexpr off_t kRestoreLimit = 1 << 20;
 
+namespace {
+
+// The copy of the old content an in-place rewrite keeps beside the file
+// until the rewrite is done: "~B" + the file's name, in its directory.
+std::string BackupPathOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return DirectoryOf(path) + "/~B" + base;
+}
+
+// The backup's text: a first line with the two lengths, then the old and
+// the new content.
+std::string BackupText(const std::string& old, std::string_view data) {
+  return std::to_string(old.size()) + " " + std::to_string(data.size()) + "\n" + old +
+         std::string(data);
+}
+
+bool ParseBackup(const std::string& text, std::string& old, std::string& data) {
+  size_t eol = text.find('\n');
+  if (eol == std::string::npos) return false;
+  unsigned long long old_len = 0, new_len = 0;
+  if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu", &old_len, &new_len) != 2) return false;
+  if (text.size() - eol - 1 != old_len + new_len) return false;
+  old = text.substr(eol + 1, size_t(old_len));
+  data = text.substr(eol + 1 + size_t(old_len));
+  return true;
+}
+
+// True when `now` is a state an in-place rewrite from `old` to `data` can
+// be killed in: the first part of the new content over the old, or all of
+// it with the old tail not yet cut.
+bool IsHalfRewritten(const std::string& now, const std::string& old, const std::string& data) {
+  size_t same_as_new = 0;
+  while (same_as_new < now.size() && same_as_new < data.size() && now[same_as_new] == data[same_as_new]) {
+    ++same_as_new;
+  }
+  if (now.size() > old.size()) return same_as_new == now.size();  // new beyond the old end
+  if (now.size() != old.size()) return false;
+  size_t same_tail = 0;  // how much of the end agrees with the old content
+  while (same_tail < now.size() && now[now.size() - 1 - same_tail] == old[old.size() - 1 - same_tail]) {
+    ++same_tail;
+  }
+  return now.size() - same_tail <= same_as_new;
+}
+
+int WriteBackup(const std::string& backup, const std::string& text) {
+  ::unlink(backup.c_str());  // a leftover the recovery could not use
+  Fd file(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.ok()) return LastError();
+  int err = WriteAll(file.get(), text);
+  if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  int close_err = file.Close();
+  if (err == 0) err = close_err;
+  if (err != 0) ::unlink(backup.c_str());
+  return err;
+}
+
+}  // namespace
+
 int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data) {
   // Opened for reading too, so that the old content can be put back when
   // the write stops partway; a file this process may write but not read is
   // written without that safety.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   bool can_restore = fd >= 0;
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   Fd file(fd);
   if (!file.ok()) return LastError();
   std::string old;
@@ -398,11 +486,22 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
   } else {
     can_restore = false;
   }
+  // A kill cannot be caught: the old content is kept beside the file until
+  // the rewrite is done, for the next start to put back (RecoverInPlace).
+  const std::string backup = BackupPathOf(path);
+  const bool backed_up = can_restore && WriteBackup(backup, BackupText(old, data)) == 0;
+  Step("backup written");
   // Overwrite first and cut the tail afterwards: the blocks being
   // overwritten need no new space, so a full disk fails before the old
-  // content is thrown away rather than after.
+  // content is thrown away rather than after. One write keeps the window
+  // in which a reader sees a mix as small as the system allows.
   int err = PwriteAll(file.get(), data, 0);
-  if (err == 0 && ::ftruncate(file.get(), off_t(data.size())) != 0) err = LastError();
+  Step("new content written");
+  if (err == 0 && st.st_size > off_t(data.size()) &&
+      ::ftruncate(file.get(), off_t(data.size())) != 0) {
+    err = LastError();
+  }
+  Step("tail cut");
   // A longer file needs new blocks, and a full disk fails the write after
   // the first part of the new content went over the old: the old content
   // goes back over the same blocks (no new space), so the reader never
@@ -411,8 +510,42 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
     (void)::ftruncate(file.get(), off_t(old.size()));
   }
   if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  Step("synced");
   int close_err = file.Close();
+  if (backed_up) ::unlink(backup.c_str());
+  Step("backup removed");
   return err != 0 ? err : close_err;
+}
+
+int PosixFileSystem::RecoverInPlace(const std::string& path, bool& restored) {
+  restored = false;
+  const std::string backup = BackupPathOf(path);
+  std::string text;
+  int err = ReadNodeFile(backup, text, size_t(2 * kRestoreLimit + 64));
+  if (err == ENOENT) return 0;
+  std::string old, data;
+  if (err == 0 && ParseBackup(text, old, data)) {
+    Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    std::string now;
+    struct stat st;
+    if (file.ok() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size <= 2 * kRestoreLimit && ReadOpenFile(file.get(), st, now, 2 * kRestoreLimit) == 0 &&
+        now != old && now != data && IsHalfRewritten(now, old, data)) {
+      err = PwriteAll(file.get(), old, 0);
+      if (err == 0 && ::ftruncate(file.get(), off_t(old.size())) != 0) err = LastError();
+      if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+      if (err != 0) return err;  // the backup stays for the next try
+      restored = true;
+    }
+  }
+  // Done, a file the BBS has written anew since, or a backup that is none
+  // of ours: it goes.
+  ::unlink(backup.c_str());
+  return 0;
+}
+
+void PosixFileSystem::SetStepHook(std::function<void(std::string_view step)> hook) {
+  StepHook() = std::move(hook);
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {

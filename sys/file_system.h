@@ -76,7 +76,8 @@ class FileSystem {
   // Writes the file complete before it becomes visible under `path`:
   // written under a temporary name in the same directory, synced, and then
   // renamed over `path` (replacing a file that is there). `mode` is the
-  // mode the file is created with. `temp_ext` names the temporary file's
+  // mode the file is created with (the umask applied); while it is written
+  // the temporary file is the owner's only (0600). `temp_ext` names the temporary file's
   // extension (a recipient node's number, so its cleanup removes leftovers);
   // the temporary name is "~T" + six random letters or digits + "." +
   // `temp_ext`, which no reader's pattern ("PU*.n", "NOD.n", "nLOC.*")
@@ -101,8 +102,16 @@ class FileSystem {
   // file that many nodes share).
   virtual int WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
   // Creates or truncates and writes in place, keeping an existing file's
-  // inode, owner and mode (used where a rename cannot keep the file as it was).
+  // inode, owner and mode (used where a rename cannot keep the file as it
+  // was). The new content goes over the old in one write, the tail is cut
+  // after it; until then a copy of the old content and of the new (mode
+  // 0600) waits beside the file as "~B" + its name, for RecoverInPlace.
   virtual int WriteInPlace(const std::string& path, std::string_view data) = 0;
+  // After a kill during WriteInPlace: a file found half rewritten (the
+  // first part of the new content over the old) gets its old content back
+  // (`restored`); a file found old, new or written anew by another program
+  // is left as it is. The copy beside it goes either way.
+  virtual int RecoverInPlace(const std::string& path, bool& restored) = 0;
   // Renames, replacing the target.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // True when replacing `path` by a rename keeps the file as it was: it is
@@ -146,8 +155,13 @@ class PosixFileSystem : public FileSystem {
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
+  int RecoverInPlace(const std::string& path, bool& restored) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override;
+  // Tests only: `hook` is called with the name of each step of the writes
+  // a kill must not mix (WriteReplace, PublishNew, WriteInPlace), so that a
+  // test can kill the process at exactly that point.
+  static void SetStepHook(std::function<void(std::string_view step)> hook);
   int ReadNodeFile(const std::string& path, std::string& out, size_t limit) override;
   int LinkStat(const std::string& path, FileInfo& info) override;
   LockState TestLock(const std::string& path) override;
