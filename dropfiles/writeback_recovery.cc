@@ -19,7 +19,9 @@ std::string DirectoryOf(const std::string& path) {
 std::string WriteBackTempExt(int node) { return "D" + std::to_string(node); }
 
 void RecoverHalfWrittenDropFile(Door& door) {
-  const std::string& named = door.session.DropFilePath;
+  const SessionRecord& s = door.session;
+  // Where the write-back writes it: the name as the configuration gave it.
+  const std::string& named = s.DropFileOpenPath.empty() ? s.DropFilePath : s.DropFileOpenPath;
   if (named.empty()) return;
   const std::string path = ResolvePath(*door.io.fs, named);
   bool restored = false;
