@@ -1,7 +1,5 @@
 #include "chat/incoming.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -65,9 +63,10 @@ std::vector<std::string> HeardByAge(ChatSession& chat) {
   FileSystem& fs = *chat.door.io.fs;
   for (auto& name : heard) {
     FileInfo info;
-    // Gone (shown by an earlier look, or never whole) or not a plain file:
-    // a search would not show it either.
-    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || !S_ISREG(info.mode)) continue;
+    // Gone (shown by an earlier look, or never whole) or a directory: a
+    // search would not show it either. A FIFO or a device stays, for the
+    // reader to refuse and name.
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.
