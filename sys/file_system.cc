@@ -113,7 +113,8 @@ std::string TempBase() {
 // synced; `mtime_ns` (when nonzero) becomes its modification time. On
 // success `temp` names the file and it is closed; on failure nothing is left.
 int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
-              const std::string& temp_ext, int64_t mtime_ns, bool durable, std::string& temp) {
+              const std::string& temp_ext, int64_t mtime_ns, bool durable, bool private_first,
+              std::string& temp) {
   std::string dir = DirectoryOf(path);
   std::string ext = temp_ext.empty() ? "TMP" : temp_ext;
   int fd = -1;
@@ -125,13 +126,19 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
   if (fd < 0) return EEXIST;
   Fd file(fd);
   Step("temp created");
-  // The mode the file is to have (the umask applied); while the data is
-  // written (a drop file holds the caller's password) it is the owner's only.
+  // The mode the file is to have (the umask applied); with
+  // `private_first`, while the data is written (a drop file holds the
+  // caller's password) it is the owner's only.
   struct stat st;
-  int err = ::fstat(file.get(), &st) == 0 ? 0 : LastError();
-  const mode_t final_mode = st.st_mode & 07777;
-  if (err == 0 && final_mode != (final_mode & 0600) && ::fchmod(file.get(), final_mode & 0600) != 0) {
-    err = LastError();
+  int err = 0;
+  mode_t final_mode = 0600;
+  if (private_first) {
+    err = ::fstat(file.get(), &st) == 0 ? 0 : LastError();
+    final_mode = st.st_mode & 07777;
+    if (err == 0 && final_mode != (final_mode & 0600) &&
+        ::fchmod(file.get(), final_mode & 0600) != 0) {
+      err = LastError();
+    }
   }
   if (err == 0) err = WriteAll(file.get(), data);
   Step("temp written");
@@ -364,7 +371,7 @@ int PosixFileSystem::Remove(const std::string& path) {
 int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                                   const std::string& temp_ext) {
   std::string temp;
-  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, temp); err != 0) return err;
+  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, true, temp); err != 0) return err;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = LastError();
     ::unlink(temp.c_str());
@@ -377,7 +384,9 @@ int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data
 int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                                 const std::string& temp_ext, bool durable) {
   std::string temp;
-  if (int err = WriteTemp(path, data, 0660, temp_ext, mtime_ns, durable, temp); err != 0) {
+  // A message is for the door's group from the start: no mode changes on
+  // the fan-out's path.
+  if (int err = WriteTemp(path, data, 0660, temp_ext, mtime_ns, durable, false, temp); err != 0) {
     return err;
   }
   int err = LinkNoReplace(temp, path);
