@@ -259,5 +259,42 @@ class SharedDirectoryTest(unittest.TestCase):
         self.assertEqual(bob.exit_status(), 0)
 
 
+class MonitorShellRequestTest(unittest.TestCase):
+    """A node of the monitor's own account asking for the shell unasked."""
+
+    def test_a_nodes_shell_request_alone_starts_no_shell(self):
+        work = tempfile.mkdtemp(prefix="gabline-e2e.")
+        keys = os.path.join(work, "keys")
+        fake = subprocess.Popen(["/usr/bin/python3", "-c", FAKE_NODE,
+                                 os.path.join(work, "MON7.SCK"), keys], stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(fake.stdout.readline().strip(), b"ready")
+            mon = pexpect.spawn(BIN, ["MONITOR", "7"], cwd=work, dimensions=(25, 80),
+                                env=dict(os.environ, TERM="xterm", SHELL="/bin/sh"))
+            # The monitor answers the request at once: the shell has "ended".
+            deadline = time.monotonic() + HANG_LIMIT
+            while b"E\x00\x00" not in open(keys, "rb").read():
+                self.assertLess(time.monotonic(), deadline, "the request was not answered")
+                try:
+                    mon.read_nonblocking(65536, 0.1)
+                except (pexpect.TIMEOUT, pexpect.EOF):
+                    pass
+            mon.send("echo shelled-$((6*7))\r")
+            time.sleep(0.5)
+            try:
+                seen = mon.read_nonblocking(65536, 0.5)
+            except (pexpect.TIMEOUT, pexpect.EOF):
+                seen = b""
+            self.assertNotIn(b"shelled-42", seen)
+            mon.send("\x1d")
+            mon.expect(pexpect.EOF, timeout=HANG_LIMIT)
+            mon.close()
+            self.assertEqual(mon.exitstatus, 0)
+        finally:
+            fake.kill()
+            fake.wait()
+            shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     unittest.main()
