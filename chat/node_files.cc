@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "chat/chat_text.h"
 #include "chat/node_liveness.h"
@@ -212,8 +213,12 @@ int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line)
   // node comes from a file a node wrote.
   if (int err = chat.door.io.fs->ReadNodeFile(path, data, kMaxPresenceBytes); err != 0) {
     if (err != ELOOP && err != EISDIR && err != EFBIG && err != kErrNotRegularFile) return err;
-    SysopLog(chat.door, "Presence file " + path + " is not a plain file of a presence line (" +
-                            std::strerror(err) + "): skipped");
+    // Named once: every listing passes it again.
+    static std::set<std::string> reported;
+    if (reported.insert(path).second) {
+      SysopLog(chat.door, "Presence file " + path + " is not a plain file of a presence line (" +
+                              std::strerror(err) + "): skipped");
+    }
     return ENODATA;
   }
   std::vector<std::string> lines = SplitLines(data);
