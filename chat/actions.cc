@@ -10,6 +10,7 @@
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 #include "sys/sysop_file_links.h"
@@ -46,7 +47,7 @@ ActionTable LoadTable(ChatSession& chat, const TableFile& file) {
     ThrowErrno(EACCES, file.location, std::string("cannot read ") + file.name);
   }
   if (int err = fs.ReadFile(path, data); err != 0) {
-    ThrowErrno(err, file.location, std::string("cannot read ") + file.name);
+    FileFailure(chat.door, err, file.location, "read", path.empty() ? chat.door.door_dir + "/" + file.name : path);
   }
   return ParseActionTable(data);
 }

@@ -7,22 +7,29 @@
 #include <cerrno>
 
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
 
 std::string NodeLockName(int node) { return "NODE" + std::to_string(node) + ".LCK"; }
 
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location) {
+NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location,
+                            int* open_errno) {
   fd = -1;
   const std::string path = dir + "/" + NodeLockName(node);
   // Never through a link: a planted NODE3.LCK link would have the door
   // create or lock a file elsewhere.
   int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0660);
-  if (f < 0) ThrowErrno(errno, location, "node lock " + path);
+  if (f < 0) {
+    const int err = errno;
+    if (open_errno != nullptr) *open_errno = err;
+    ThrowErrno(err, location, "node lock " + path);
+  }
   struct stat st;
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(f);
+    if (open_errno != nullptr) *open_errno = kErrNotRegularFile;
     ThrowErrno(kErrNotRegularFile, location, "node lock " + path + " is not a plain file");
   }
   struct flock lock = {};
@@ -42,12 +49,12 @@ void TakeNodeLock(Door& door, int location) {
   if (door.node_lock_fd >= 0) return;  // already ours
   const int node = door.session.NodeNumber;
   int fd = -1;
+  int open_err = 0;
   NodeLockResult result;
   try {
-    result = LockNodeFile(door.door_dir, node, fd, location);
-  } catch (const DoorError& e) {
-    SysopLog(door, "Node " + std::to_string(node) + ": cannot open the lock file " +
-                       NodeLockName(node) + ": " + e.what());
+    result = LockNodeFile(door.door_dir, node, fd, location, &open_err);
+  } catch (const DoorError&) {
+    LogFileError(door, "lock", door.door_dir + "/" + NodeLockName(node), open_err);
     throw;
   }
   switch (result) {

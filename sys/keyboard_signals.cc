@@ -13,6 +13,13 @@ void IgnoreKeyboardSignals() {
   for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) sigaction(sig, &ignore, nullptr);
 }
 
+void DefaultKeyboardSignals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) sigaction(sig, &dfl, nullptr);
+}
+
 void DefaultSignalsForExec() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;

@@ -13,6 +13,10 @@ namespace gabline {
 // does.
 void IgnoreKeyboardSignals();
 
+// Gives SIGINT, SIGQUIT and SIGTSTP their default dispositions again: the
+// sysop's monitor, which runs in the sysop's own terminal.
+void DefaultKeyboardSignals();
+
 // In a child between fork and exec: every signal the door changed goes
 // back to its default disposition and the signal mask is emptied, so the
 // program started gets the terminal's keys as usual.

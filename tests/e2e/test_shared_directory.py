@@ -162,7 +162,7 @@ class SharedDirectoryTest(unittest.TestCase):
         # error line is not written through the planted error log.
         zed = self.caller(3, "Zed")
         self.assertEqual(zed.exit_status(), 0)
-        self.wait_log("cannot open the lock file NODE3.LCK", bob)
+        self.wait_log("cannot lock NODE3.LCK", bob)
         self.assertIn("ATRIUM.ERR is a symbolic link: not written through", self.log())
         self.assertFalse(os.path.exists(created))
 
