@@ -15,6 +15,7 @@
 #include "door/door_exit.h"
 #include "door/monitor_command.h"
 #include "sys/door_error.h"
+#include "sys/keyboard_signals.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ int Report(Door& door, int code, int location) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: the terminal is still cooked, and a caller's
+  // Ctrl-C must not end the door.
+  IgnoreKeyboardSignals();
   {
     // Help and version before anything touches a file.
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -60,12 +64,17 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  SystemClock clock;
   {
-    // The sysop's monitor programs run instead of a caller's session.
+    // The sysop's monitor programs run instead of a caller's session, in
+    // the sysop's own terminal with its keys as usual.
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (IsMonitorCommand(words)) return RunMonitorCommand(words, ".", clock, std::cout);
+    if (IsMonitorCommand(words)) {
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunMonitorCommand(words, ".", clock, std::cout);
+    }
   }
+  SystemClock clock;
   NullChannel channel;
   HeadlessConsole console;
   InotifyDirWatch watch(".");

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "sys/keyboard_signals.h"
+#include "terminal/cp437.h"
 #include "sys/stdin_keys_console.h"
 #include "terminal/cp437.h"
 
@@ -256,9 +258,7 @@ bool TerminalConsole::RunShell() {
 
   pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    DefaultSignalsForExec();
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }
