@@ -37,6 +37,10 @@ void ReadDropFileAtStart(Door& door) {
     switch (stop.notice) {
       case DropFileStop::kSystemFileUnreadable:
         ShowSystemFileUnreadable(door);
+        // The door is on its way to the error report: a caller lost during
+        // the notice shortens it and changes nothing else (no exit with a
+        // write-back of a record that read nothing).
+        door.ending = true;
         DelaySeconds(door, kNoticeSeconds);
         throw DoorError(stop.code, stop.location, stop.message);
       case DropFileStop::kShortPcboardSys:

@@ -9,8 +9,9 @@
 namespace gabline {
 
 // Runs ReadDropFile. On a reader's stop: "Error reading System File!!" in
-// light red at row 19, column 20 (with a beep), 4 seconds, then DoorError
-// with the reader's error number and location; or "Error reading
+// light red at row 19, column 20 (with a beep), 4 seconds (fewer when the
+// caller is lost meanwhile), then DoorError with the reader's error number
+// and location; or "Error reading
 // PCBOARD.SYS" where the cursor is (with a beep), 4 seconds, then the end
 // without a write-back (DoorEnded); or that end at once. Other failures
 // pass as the reader threw them.

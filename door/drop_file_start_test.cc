@@ -27,6 +27,21 @@ TEST(DropFileStartTest, MissingFileShowsTheErrorAndEndsWith53) {
   EXPECT_EQ(t.door.session.DropFileType, kNoDropFile);
 }
 
+TEST(DropFileStartTest, ACallerLostDuringTheNoticeStillEndsInTheReportWithNothingWritten) {
+  TestDoor t;
+  t.MakeRemoteAnsiCaller();
+  PointAt(t, "DOOR.SYS");
+  t.channel.carrier_lost = true;
+  try {
+    ReadDropFileAtStart(t.door);
+    FAIL() << "no error";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.code(), 53);
+  }
+  EXPECT_FALSE(t.dir.Exists("DOOR.SYS"));
+  EXPECT_EQ(t.dir.Read(kSysopLogName).find("Error writing"), std::string::npos);
+}
+
 TEST(DropFileStartTest, ShortPcboardSysEndsWithItsMessageAndNoWriteBack) {
   TestDoor t;
   t.dir.Write("PCBOARD.SYS", "short");
