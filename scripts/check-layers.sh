@@ -12,6 +12,7 @@
 #   6 chat       the chat
 #   7 bridge     the IRC bridge
 #
+# The program's entry (chat/main.cc) stands on every folder.
 # The test support goes with the layer it builds on: tests/support/test_door.h
 # (a door on doubles) with session, the rest (temporary directories, test
 # names) with terminal, since it includes nothing of ours. fuzz/,
@@ -28,6 +29,7 @@ cd "$root" || exit 2
 
 rank() {
   case "$1" in
+    chat/main.cc) echo 9 ;;  # the program's entry stands on everything
     tests/support/test_door.*) echo 3 ;;
     tests/support/*) echo 0 ;;
     terminal/*) echo 0 ;;
