@@ -40,6 +40,12 @@ int64_t SystemClock::MonotonicMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int64_t SystemClock::FileStampNs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 void SystemClock::SleepMs(int64_t ms) {
   if (ms <= 0) return;
   struct timespec ts {ms / 1000, (ms % 1000) * 1000000};

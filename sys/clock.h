@@ -34,6 +34,10 @@ class Clock {
   virtual int64_t MonotonicMs() = 0;
   // Sleeps (the test clock advances instead). Never spins.
   virtual void SleepMs(int64_t ms) = 0;
+  // The time of day to stamp a file with, nanoseconds since 1970: on the
+  // machine's clock as the kernel stamps a file written at this moment, on
+  // the test clock its current whole second (EpochNs of Now()).
+  virtual int64_t FileStampNs() { return EpochNs(Now()); }
 };
 
 // The machine's clock.
@@ -42,6 +46,7 @@ class SystemClock : public Clock {
   LocalTime Now() override;
   int64_t MonotonicMs() override;
   void SleepMs(int64_t ms) override;
+  int64_t FileStampNs() override;
 };
 
 // A clock for tests: starts where it is set and moves only when told to (or

@@ -23,5 +23,18 @@ TEST(FakeClockTest, SubSecondStepsAddUp) {
   EXPECT_EQ(clock.MonotonicMs(), 1000);
 }
 
+TEST(ClockTest, FileStampsFollowEachClock) {
+  FakeClock fake(LocalTime{2026, 3, 3, 14, 30, 5, 2});
+  EXPECT_EQ(fake.FileStampNs(), EpochNs(fake.Now()));
+  fake.Advance(1500);
+  EXPECT_EQ(fake.FileStampNs(), EpochNs(LocalTime{2026, 3, 3, 14, 30, 6, 2}));
+  // The machine's clock stamps to the nanosecond, within the second Now() names.
+  SystemClock real;
+  const int64_t before = EpochNs(real.Now());
+  const int64_t stamp = real.FileStampNs();
+  EXPECT_GE(stamp, before);
+  EXPECT_LT(stamp, before + 2'000'000'000);
+}
+
 }  // namespace
 }  // namespace gabline
