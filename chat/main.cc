@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_command.h"
 #include "chat/chat_session.h"
 #include "display/error_report.h"
 #include "door/door.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     // The sysop's monitor programs run instead of a caller's session.
     std::vector<std::string> words(argv + 1, argv + argc);
     if (IsMonitorCommand(words)) return RunMonitorCommand(words, ".", clock, std::cout);
+    if (IsBridgeCommand(words)) return RunBridgeCommand(words, ".", clock, std::cerr);
   }
   NullChannel channel;
   HeadlessConsole console;
