@@ -26,6 +26,8 @@ Bridge::Bridge(ChatSession& chat, const BridgeConfig& config,
                 },
                 [this] { LinkUpNow(); },
                 [this](const std::string& reason) { LinkDownNow(reason); },
+                [this](const std::string& nick) { PeerJoined(nick); },
+                [this](const std::string& nick) { PeerLeft(nick); },
                 [this](const std::string& text) { Log(text); },
             }),
       queue_(size_t(config.queue_lines), config.send_burst, config.send_interval_ms),
@@ -147,13 +149,15 @@ void Bridge::AnswerNames(const LocalMessage& msg) {
 
 void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool action) {
   std::string speaker, where, body;
-  if (!ParseTaggedText(text, speaker, where, body)) {
+  const bool tagged = ParseTaggedText(text, speaker, where, body);
+  if (!tagged) {
     speaker = nick;
     where = "IRC";
     body = text;
   }
   speaker = SafeHeaderName(NetworkTextToCp437(speaker));
   where = SafeHeaderName(NetworkTextToCp437(where));
+  if (tagged) peers_[IrcFold(nick)] = where;
   body = NetworkTextToCp437(body);
   if (mask_network_text) {
     speaker = mask_network_text(speaker);
@@ -163,7 +167,7 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   if (action) {
     // A plain IRC user's action reads "nick waves", as IRC clients show it;
     // a bridged action already names its caller.
-    std::string shown = where == "IRC" && text.front() != '<' ? speaker + " " + body : body;
+    std::string shown = tagged ? body : speaker + " " + body;
     lines = WrapText(shown, kMessageWidth, kMessageLines);
     lines.front() = NetworkActionLine(where, lines.front());
   } else {
@@ -179,6 +183,16 @@ void Bridge::Publish(const std::vector<std::string>& lines) {
   // Every present node but the bridge's own, lockouts honoured, in order.
   DeliverPublic(chat_, lines);
   if (record_network_lines) record_network_lines(lines);
+}
+
+void Bridge::PeerJoined(const std::string& nick) {
+  auto it = peers_.find(IrcFold(nick));
+  if (it != peers_.end()) Publish({BridgeNotice(channel_name_, it->second + " is back in the channel.")});
+}
+
+void Bridge::PeerLeft(const std::string& nick) {
+  auto it = peers_.find(IrcFold(nick));
+  if (it != peers_.end()) Publish({BridgeNotice(channel_name_, it->second + " left the channel.")});
 }
 
 void Bridge::LinkUpNow() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ class Bridge {
   void Forward(const std::string& alias, const std::string& text, bool action);
   void AnswerNames(const LocalMessage& msg);
   void FromNetwork(const std::string& nick, const std::string& text, bool action);
+  void PeerJoined(const std::string& nick);
+  void PeerLeft(const std::string& nick);
   void Publish(const std::vector<std::string>& lines);
   void LinkUpNow();
   void LinkDownNow(const std::string& reason);
@@ -80,6 +83,9 @@ class Bridge {
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;
   uint64_t dropped_total_ = 0;
+  // The nicks that sent lines in the bridges' tagged form, and the board
+  // each named: the room is told when one leaves the channel or is back.
+  std::map<std::string, std::string> peers_;
 };
 
 }  // namespace gabline

@@ -34,7 +34,7 @@ bool ParsePublicHeader(std::string_view line, int& node, std::string& alias) {
   // The alias may hold anything; the header ends in "| : " (its last blank
   // may have been trimmed by another writer).
   while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  if (line.size() < 2 || line.substr(line.size() - 2) != "| :") return false;
+  if (line.size() < 3 || line.substr(line.size() - 3) != "| :") return false;
   alias = std::string(line.substr(0, line.size() - 3));
   return true;
 }

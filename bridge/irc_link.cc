@@ -145,6 +145,7 @@ void IrcLink::Handle(const IrcMessage& msg, int64_t now_ms) {
       events_.up();
     } else {
       names_.insert(msg.Nick());
+      events_.joined(msg.Nick());
     }
   } else if (cmd == "353") {
     // RPL_NAMREPLY: "= #chan :@op +voice nick"
@@ -168,28 +169,15 @@ void IrcLink::Handle(const IrcMessage& msg, int64_t now_ms) {
       rejoin_ms_ = now_ms + int64_t(config_.reconnect_seconds) * 1000;
       return;
     }
-    for (auto it = names_.begin(); it != names_.end(); ++it)
-      if (SameIrcName(*it, who)) {
-        names_.erase(it);
-        break;
-      }
+    if (ForgetName(who)) events_.left(who);
   } else if (cmd == "QUIT") {
-    for (auto it = names_.begin(); it != names_.end(); ++it)
-      if (SameIrcName(*it, msg.Nick())) {
-        names_.erase(it);
-        break;
-      }
+    if (ForgetName(msg.Nick())) events_.left(msg.Nick());
   } else if (cmd == "NICK") {
     if (SameIrcName(msg.Nick(), nick_)) {
       nick_ = msg.Param(0);
       return;
     }
-    for (auto it = names_.begin(); it != names_.end(); ++it)
-      if (SameIrcName(*it, msg.Nick())) {
-        names_.erase(it);
-        names_.insert(msg.Param(0));
-        break;
-      }
+    if (ForgetName(msg.Nick())) names_.insert(msg.Param(0));
   } else if (cmd == "PRIVMSG") {
     if (state_ != State::kInChannel || !SameIrcName(msg.Param(0), config_.channel)) return;
     // The bridge's own lines, should a server echo them, never come back.
@@ -207,6 +195,15 @@ void IrcLink::Handle(const IrcMessage& msg, int64_t now_ms) {
   } else if (cmd == "ERROR") {
     Fail("the server said: " + msg.Param(0), now_ms);
   }
+}
+
+bool IrcLink::ForgetName(const std::string& nick) {
+  for (auto it = names_.begin(); it != names_.end(); ++it)
+    if (SameIrcName(*it, nick)) {
+      names_.erase(it);
+      return true;
+    }
+  return false;
 }
 
 void IrcLink::Flush(int64_t now_ms) {

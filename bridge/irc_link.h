@@ -25,6 +25,9 @@ struct IrcLinkEvents {
   // The link is in the channel again / has gone (reason for the log).
   std::function<void()> up;
   std::function<void(const std::string& reason)> down;
+  // Someone else joined the channel, or left it (PART, QUIT, KICK).
+  std::function<void(const std::string& nick)> joined;
+  std::function<void(const std::string& nick)> left;
   // A line for the sysop log (never holding the password).
   std::function<void(const std::string& text)> log;
 };
@@ -71,6 +74,8 @@ class IrcLink {
   void Fail(const std::string& reason, int64_t now_ms);
   void Handle(const IrcMessage& msg, int64_t now_ms);
   void Raw(const std::string& line);
+  // Removes `nick` from the names; false when it was not there.
+  bool ForgetName(const std::string& nick);
 
   const BridgeConfig& config_;
   std::unique_ptr<IrcConnection> conn_;

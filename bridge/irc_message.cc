@@ -65,6 +65,12 @@ bool SameIrcName(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string IrcFold(std::string_view name) {
+  std::string out;
+  for (char c : name) out += IrcLower(c);
+  return out;
+}
+
 bool SplitCtcp(std::string_view text, std::string& command, std::string& rest) {
   if (text.size() < 2 || text.front() != '\1') return false;
   text.remove_prefix(1);

@@ -26,6 +26,9 @@ bool ParseIrcLine(std::string_view line, IrcMessage& msg);
 // case rules ("[]\~" are the upper case of "{}|^").
 bool SameIrcName(std::string_view a, std::string_view b);
 
+// A nick or channel name in the protocol's lower case, for use as a key.
+std::string IrcFold(std::string_view name);
+
 // A CTCP request inside a PRIVMSG text ("\1ACTION waves\1"): its command in
 // upper case and the rest. False when the text is no CTCP.
 bool SplitCtcp(std::string_view text, std::string& command, std::string& rest);

@@ -5,34 +5,34 @@
 namespace gabline {
 namespace {
 
-constexpr char32_t kInvalid = 0xFFFD;
-
-// The code points of `text`: UTF-8 when it all decodes, else Latin-1.
+// The code points of `text`: UTF-8, where a byte that starts no valid
+// UTF-8 character is taken as Latin-1 (what old clients send).
 std::u32string Decode(std::string_view text) {
   std::u32string out;
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t u = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-    if (more < 0 || (more > 0 && i + size_t(more) >= text.size())) goto latin1;
-    for (int k = 1; k <= more; ++k) {
+    const int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    char32_t u = more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : more == 3 ? (b & 0x07) : b;
+    bool valid = more >= 0 && i + size_t(more) < text.size();
+    for (int k = 1; valid && k <= more; ++k) {
       const auto c = static_cast<unsigned char>(text[i + size_t(k)]);
-      if ((c >> 6) != 2) goto latin1;
+      valid = (c >> 6) == 2;
       u = (u << 6) | (c & 0x3F);
     }
     // Overlong forms, surrogates and values past Unicode are not UTF-8.
-    if ((more == 1 && u < 0x80) || (more == 2 && u < 0x800) || (more == 3 && u < 0x10000) ||
-        (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
-      goto latin1;
+    if (valid && ((more == 1 && u < 0x80) || (more == 2 && u < 0x800) ||
+                  (more == 3 && u < 0x10000) || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF)) {
+      valid = false;
+    }
+    if (!valid) {
+      out += char32_t(b);
+      ++i;
+      continue;
     }
     out += u;
     i += size_t(more) + 1;
   }
-  return out;
-latin1:
-  out.clear();
-  for (char c : text) out += char32_t(static_cast<unsigned char>(c));
   return out;
 }
 
@@ -109,10 +109,8 @@ std::string NetworkTextToCp437(std::string_view text) {
       continue;
     }
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;  // formatting codes, controls
-    if (c == kInvalid || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200B || c == 0xFEFF) {
-      if (c == kInvalid) out += '?';
-      continue;
-    }
+    // Invisible characters (variation selectors, zero widths) are left out.
+    if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF) continue;
     const std::optional<uint8_t> code = UnicodeToCp437(c);
     // The code page's control glyphs would reach the caller as controls.
     if (!code || *code < 0x20 || *code == 0x7F) {

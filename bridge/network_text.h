@@ -16,7 +16,8 @@ namespace gabline {
 // The longest name (nick, alias, BBS name) put into a header.
 inline constexpr size_t kNetworkNameWidth = 40;
 
-// Network text (UTF-8, or Latin-1 when it is not valid UTF-8) as CP437 for
+// Network text (UTF-8; a byte that starts no UTF-8 character is taken as
+// Latin-1) as CP437 for
 // the callers: IRC formatting codes, escape sequences and every control
 // character removed (a tab becomes a blank); a character the code page
 // lacks becomes "?".
