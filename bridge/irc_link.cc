@@ -61,10 +61,11 @@ void IrcLink::Fail(const std::string& reason, int64_t now_ms) {
   names_.clear();
   rejoin_ms_ = -1;
   next_open_ms_ = now_ms + backoff_ms_;
-  events_.log("IRC link to " + config_.server.host + " lost: " + reason + "; trying again in " +
-              std::to_string(backoff_ms_ / 1000) + " s");
+  std::string why = reason;
+  while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
+  events_.log("IRC link to " + config_.server.host + (was_open ? " lost: " : " not made: ") + why +
+              "; trying again in " + std::to_string(backoff_ms_ / 1000) + " s");
   backoff_ms_ = std::min(backoff_ms_ * 2, kMaxBackoffMs);
-  (void)was_open;
   if (was_up_) {
     was_up_ = false;
     events_.down(reason);

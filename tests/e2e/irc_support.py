@@ -267,4 +267,27 @@ class BridgeProcess:
             except subprocess.TimeoutExpired:
                 os.kill(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        if os.environ.get("GABLINE_BRIDGE_LOG"):
+            print(self.log())
         return self.proc.returncode
+
+
+OPENSSL = shutil.which("openssl")
+
+
+def make_test_ca(directory):
+    """A certificate authority and a server certificate for 127.0.0.1 made
+    with openssl in `directory`; returns (ca, cert, key) paths."""
+    def run(*args):
+        subprocess.run([OPENSSL, *args], cwd=directory, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        "-days", "2", "-subj", "/CN=Gabline Test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=keyCertSign,cRLSign")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+        "-subj", "/CN=127.0.0.1")
+    with open(os.path.join(directory, "ext.cnf"), "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf")
+    return tuple(os.path.join(directory, n) for n in ("ca.pem", "server.pem", "server.key"))
