@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/word_mask.h"
 #include "display/display.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
@@ -59,7 +60,7 @@ std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& head
     ChatPrint(chat, ">", 8, false);
     ChatInput(chat, kMessageWidth);
     if (chat.door.input.KeyString.empty()) break;
-    lines.push_back(chat.door.input.KeyString);
+    lines.push_back(MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords));
   }
   return lines;
 }

@@ -85,6 +85,8 @@ struct Door {
   SessionRecord session;
   DoorSettings settings;
   SysopSettings sysop;  // GABLINE.INI, read once at start-up
+  // The sysop log could not be rotated once already (reported once).
+  bool log_rotation_failed = false;
   ScreenState screen;
   InputState input;
   LocalScreen local;

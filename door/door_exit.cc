@@ -7,6 +7,7 @@
 #include "display/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
+#include "door/sysop_log_limit.h"
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
@@ -146,6 +147,7 @@ void SysopLog(Door& door, const std::string& message) {
     if (u < 32 || u == 127) c = '?';
   }
   door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
+  KeepSysopLogBounded(door, door.door_dir + "/" + kSysopLogName);
 }
 
 }  // namespace gabline

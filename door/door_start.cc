@@ -13,6 +13,7 @@
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "door/caller_line_setup.h"
+#include "door/sysop_settings_load.h"
 #include "dropfiles/getsys.h"
 #include "sys/door_error.h"
 #include "sys/video.h"
@@ -216,6 +217,8 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
     ReadConfigurationAndDropFile(door, line, env);
     ApplyInvariants(door);
   }
+  // Once the node is known, so that a complaint is logged under it.
+  LoadSysopSettings(door);
 
   const CallerLineChoice choice = SettleCallerLine(door, line.TelnetSwitch);
   // One live session per node, before anything touches a node file.
