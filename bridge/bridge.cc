@@ -161,6 +161,7 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   body = NetworkTextToCp437(body);
   if (mask_network_text) {
     speaker = mask_network_text(speaker);
+    where = mask_network_text(where);
     body = mask_network_text(body);
   }
   std::vector<std::string> lines;

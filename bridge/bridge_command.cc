@@ -9,8 +9,10 @@
 #include "bridge/bridge_config.h"
 #include "bridge/network_text.h"
 #include "chat/node_files.h"
+#include "chat/word_mask.h"
 #include "door/door_exit.h"
 #include "door/node_lock.h"
+#include "door/sysop_settings_load.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
 #include "sys/fd_wait.h"
@@ -101,7 +103,15 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   SysopLog(door, "Bridge started on node " + std::to_string(config.node) + " for " +
                      config.channel + " on " + config.server.host + " port " +
                      std::to_string(config.server.port) + (config.server.tls ? " (TLS)" : ""));
+  // GABLINE.INI's masked words apply to what the network says, as to
+  // what callers type.
+  LoadSysopSettings(door);
   Bridge bridge(chat, config, MakeIrcConnection(config.server));
+  if (!door.sysop.MaskedWords.empty()) {
+    bridge.mask_network_text = [&door](const std::string& text) {
+      return MaskWords(text, door.sysop.MaskedWords);
+    };
+  }
   bool search = true;
   while (!TakeHangupSignal(door)) {
     try {

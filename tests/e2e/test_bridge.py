@@ -230,6 +230,9 @@ class LinkedBoardsTest(unittest.TestCase):
 
     def test_hostile_text_from_the_channel_is_harmless(self):
         one = self.board("Board One")
+        # The sysop's masked words apply to the network's text too.
+        one.dir.write("GABLINE.INI", "[gabline]\r\nMaskedWords=MASKED.TXT\r\n")
+        one.dir.write("MASKED.TXT", "darn\r\n")
         one.start_bridge(self.irc1.port, "boardone")
         one.bridge.wait_log("Joined #gabline")
         bob = one.caller(3, "Bob Smith", "Bob")
@@ -242,8 +245,8 @@ class LinkedBoardsTest(unittest.TestCase):
         # servers; the unit tests give the bridge one directly).
         mallory.say(b"x" * 440)
         mallory.say(b"<Sue@Node  5> posing")
-        mallory.say(b"done")
-        wait_count(bob, "done")
+        mallory.say(b"darn it, done")
+        wait_count(bob, "**** it, done")
         raw = bytes(bob.raw[before:])
         for bad in (b"\x1b[2J", b"\x1b]", b"\x07", b"\x01", b"\x03"):
             self.assertNotIn(bad, raw)
