@@ -81,3 +81,25 @@ TEST(BridgeConfig, FileReadableByOthersIsRefused) {
 
 }  // namespace
 }  // namespace gabline
+
+namespace gabline {
+namespace {
+
+TEST(BridgeConfig, TheExampleFileReads) {
+  testing::TempDir dir;
+  const std::string example = GABLINE_SOURCE_DIR "/packaging/BRIDGE.INI.example";
+  std::string text;
+  ASSERT_EQ(DefaultFileSystem().ReadFile(example, text), 0) << example;
+  BridgeConfig c;
+  std::string problem;
+  ASSERT_TRUE(ParseBridgeConfig(text, c, problem)) << problem;
+  EXPECT_EQ(c.server.host, "irc.example.net");
+  EXPECT_EQ(c.channel, "#gabline");
+  EXPECT_EQ(c.node, 99);
+  EXPECT_TRUE(c.server.tls);
+  EXPECT_EQ(c.bbs_name, "My Board");
+  EXPECT_EQ(c.password, "");
+}
+
+}  // namespace
+}  // namespace gabline
