@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "sys/irc_stream.h"
@@ -49,6 +50,7 @@ class TlsIrcConnection : public IrcStream {
       session_ = nullptr;
     }
     handshaken_ = false;
+    pending_ = 0;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (cred_ != nullptr) {
@@ -70,11 +72,19 @@ class TlsIrcConnection : public IrcStream {
     return kFailed;
   }
   ssize_t RawWrite(const char* buf, size_t size, std::string& problem) override {
-    // After an interrupted send GnuTLS must be given the same record again;
-    // the queue keeps the bytes in place, so the retry passes them again.
-    ssize_t n = gnutls_record_send(session_, buf, size);
-    if (n >= 0) return n;
-    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) return kAgain;
+    // After an interrupted send GnuTLS finishes the record it began: it is
+    // resumed with no data, and only then are new bytes passed. The queue
+    // keeps the bytes of that record in place until it reports them sent.
+    ssize_t n = pending_ > 0 ? gnutls_record_send(session_, nullptr, 0)
+                             : gnutls_record_send(session_, buf, std::min(size, kRecord));
+    if (n >= 0) {
+      pending_ = 0;
+      return n;
+    }
+    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
+      if (pending_ == 0) pending_ = std::min(size, kRecord);
+      return kAgain;
+    }
     problem = std::string("TLS write failed: ") + gnutls_strerror(int(n));
     return kFailed;
   }
@@ -147,8 +157,11 @@ class TlsIrcConnection : public IrcStream {
     return true;
   }
 
+  // The most bytes passed to one send (a TLS record's size).
+  static constexpr size_t kRecord = 16384;
   IrcEndpoint endpoint_;
   int fd_ = -1;
+  size_t pending_ = 0;  // bytes of a send that returned "again"
   gnutls_certificate_credentials_t cred_ = nullptr;
   gnutls_session_t session_ = nullptr;
   bool handshaken_ = false;
