@@ -150,6 +150,9 @@ void Bridge::AnswerNames(const LocalMessage& msg) {
 void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool action) {
   std::string speaker, where, body;
   const bool tagged = ParseTaggedText(text, speaker, where, body);
+  // A line of this board's own, sent out by a second bridge of the same
+  // room: its callers saw it already.
+  if (tagged && where == Cp437ToNetworkText(config_.bbs_name)) return;
   if (!tagged) {
     speaker = nick;
     where = "IRC";

@@ -131,6 +131,8 @@ TEST_F(BridgeFixture, ChannelLinesReachEveryPresentNodeButLockedOnes) {
   Say(":alice!u@h PRIVMSG #gabline :\1VERSION\1");
   Say(":boardone!u@h PRIVMSG #gabline :an echo of our own");
   Say(":alice!u@h PRIVMSG boardone :a private word to the bridge's nick");
+  // A second bridge of this same room sent a local line out: not again.
+  Say(":boardalt!u@h PRIVMSG #gabline :<Bob@Board One> said here already");
   b->Pass(false);
   const auto want = std::vector<std::vector<std::string>>{
       {"}[} ~Net~ @IRC@}]} |alice| : ", "hi all"},
@@ -233,6 +235,19 @@ TEST_F(BridgeFixture, AServerThatNeverGreetsOrReadsIsLeftAndLogged) {
   b->Pass(false);
   EXPECT_THAT(Log(), HasSubstr("did not greet"));
   EXPECT_TRUE(Got(5).empty());  // it never was up: nothing to tell the room
+}
+
+TEST_F(BridgeFixture, ASilentServerIsPingedThenLeft) {
+  auto b = Joined();
+  t.clock.Advance(IrcLink::kQuietMs);
+  b->Pass(false);
+  EXPECT_THAT(server.TakeSent(), ElementsAre("PING :irc.test"));
+  // Waiting for the answer is no busy loop.
+  EXPECT_EQ(b->WaitMs(), Bridge::kSearchMs);
+  t.clock.Advance(IrcLink::kQuietMs);
+  b->Pass(false);
+  EXPECT_FALSE(b->LinkUp());
+  EXPECT_THAT(Log(), HasSubstr("the server stopped answering"));
 }
 
 TEST_F(BridgeFixture, PacesWhatItSends) {

@@ -17,14 +17,15 @@ bool IrcLink::WantsWrite() const { return state_ != State::kClosed && conn_->Uns
 bool IrcLink::HasRoom() const { return conn_->Unsent() < kMaxUnsent; }
 
 int64_t IrcLink::NextDueMs() const {
+  // A ping was sent: the next thing to do is to give up on the server.
+  const int64_t quiet_due = last_heard_ms_ + (pinged_ ? 2 : 1) * kQuietMs;
   switch (state_) {
     case State::kClosed: return next_open_ms_;
     case State::kRegistering:
-      return std::min(opened_ms_ + int64_t(config_.register_seconds) * 1000,
-                      last_heard_ms_ + kQuietMs);
+      return std::min(opened_ms_ + int64_t(config_.register_seconds) * 1000, quiet_due);
     default:
-      if (rejoin_ms_ >= 0) return std::min(rejoin_ms_, last_heard_ms_ + kQuietMs);
-      return last_heard_ms_ + kQuietMs;
+      if (rejoin_ms_ >= 0) return std::min(rejoin_ms_, quiet_due);
+      return quiet_due;
   }
 }
 
