@@ -129,7 +129,7 @@ void DoAction(ChatSession& chat) {
   ChatPrint(chat, "Enter NAME (Not Node #) of Person Action is Directed: ", 9, false);
   ChatInput(chat, kTargetLength);
   const std::string target = MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords);
-  DeliverLine(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
+  DeliverAction(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
 }
 
 void DoNodeAction(ChatSession& chat) {

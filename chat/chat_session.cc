@@ -9,6 +9,7 @@
 #include "chat/node_files.h"
 #include "chat/private_lockout.h"
 #include "chat/public_lines.h"
+#include "chat/recent_lines.h"
 #include "chat/telegram.h"
 #include "chat/who_help.h"
 #include "display/boxit.h"
@@ -93,12 +94,14 @@ void ChatVisit(ChatSession& chat) {
 
   ChooseAlias(chat);
   WritePresenceFile(chat);
+  NoteArrival(chat);
 
   ClearScreen(door);
   TitleBar(chat, kPresentTitle);
   ListPresent(chat);
   PressEnter(door);
   ClearScreen(door);
+  ShowRecentLines(chat);
   CommandPrompt(chat);
 }
 

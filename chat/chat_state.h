@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "chat/recent_record.h"
 #include "door/door.h"
 
 namespace gabline {
@@ -56,6 +58,21 @@ struct NodeNameCache {
   std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
 };
 
+// What the record of recent lines did for this visit.
+struct RecentLinesState {
+  // Entries stamped before this were said before the caller came.
+  int64_t joined_before_ns = 0;
+  // The entries shown at the join; a live message file that repeats one is
+  // dropped unseen.
+  std::vector<RecentEntry> shown;
+  // Entries this node could not add to the record, and whether the sysop
+  // was told (once a session).
+  int left_out = 0;
+  bool left_out_logged = false;
+  bool read_failure_logged = false;
+  bool healed_logged = false;
+};
+
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
   ChatSession(const ChatSession&) = delete;
@@ -70,6 +87,7 @@ struct ChatSession {
   int64_t last_message_mtime_ns = 0;
   IdlePace idle;
   NodeNameCache node_names;
+  RecentLinesState recent;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/recent_lines.h"
 #include "display/display.h"
 #include "sys/door_error.h"
 
@@ -27,6 +28,8 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
       if (gone_ok && err == ENOENT) continue;
       ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
     }
+    // Already shown among the lines said before the caller came.
+    if (DropShownAtArrival(chat, path, data)) continue;
     NewLines(chat.door, 1);
     for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
     shown = true;

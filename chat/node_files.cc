@@ -16,20 +16,6 @@ std::string TwoDigits(int v) {
   return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
 }
 
-// The local time as nanoseconds since the epoch, the clock a message
-// file's stamp is made from.
-int64_t EpochNs(const LocalTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  return int64_t(std::mktime(&tm)) * 1'000'000'000;
-}
-
 // Tells the recipient's session that `name` is there for it, so it need not
 // wait for its watch or search. Only a hint: a node number that is not one
 // or a recipient without a socket is left to find the file itself.
@@ -140,13 +126,25 @@ std::string NodeDirectory::PresencePath(int node) {
   return chat_.Path(found.empty() ? name : found);
 }
 
+int64_t NextMessageStamp(ChatSession& chat) {
+  const int64_t stamp =
+      std::max(EpochNs(chat.door.io.clock->Now()), chat.last_message_mtime_ns + 1);
+  chat.last_message_mtime_ns = stamp;
+  return stamp;
+}
+
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines) {
+  return WriteMessageFile(chat, node, lines, NextMessageStamp(chat));
+}
+
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines, int64_t stamp) {
   FileSystem& fs = *chat.door.io.fs;
   const LocalTime now = chat.door.io.clock->Now();
   const std::string base = MessageBase(now);
   const std::string data = JoinCrLf(lines);
-  int64_t mtime = std::max(EpochNs(now), chat.last_message_mtime_ns + 1);
+  int64_t mtime = stamp;
   for (int attempt = 0;; ++attempt) {
     std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
@@ -155,7 +153,7 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
     // a disk flush per recipient.
     int err = fs.PublishNew(path, data, mtime, node, false);
     if (err == 0) {
-      chat.last_message_mtime_ns = mtime;
+      chat.last_message_mtime_ns = std::max(chat.last_message_mtime_ns, mtime);
       WakeRecipient(chat, node, name + "." + node);
       return true;
     }

@@ -74,6 +74,15 @@ class NodeDirectory {
 // delivered). Other failures throw DoorError.
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines);
+// The same with the stamp given: one delivery to many nodes stamps every
+// recipient's file alike (a file whose name another writer took is
+// stamped after that writer's file).
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines, int64_t stamp);
+
+// The stamp (nanoseconds since 1970) of the next message file this process
+// writes: the current time, strictly later than the last stamp it gave.
+int64_t NextMessageStamp(ChatSession& chat);
 
 // The names of the files matching a DOS pattern in the door directory, in
 // the order they were written.

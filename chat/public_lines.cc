@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/recent_lines.h"
 #include "chat/word_mask.h"
 #include "display/display.h"
 #include "door/door_exit.h"
@@ -25,14 +26,18 @@ constexpr double kCountLimit = 1e9;
 // Who gets a line delivered to many nodes.
 enum class Recipients { kOthers, kEverybody };
 
-void Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
+// Writes the lines to every recipient's file, all with one stamp, which it
+// returns.
+int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
   NodeDirectory dir(chat);
   const int self = chat.Node();
+  const int64_t stamp = NextMessageStamp(chat);
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == self) continue;
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
-    WriteMessageFile(chat, std::to_string(k), lines);
+    WriteMessageFile(chat, std::to_string(k), lines, stamp);
   }
+  return stamp;
 }
 
 // Logs a companion line that could not be drawn; the visit goes on.
@@ -66,11 +71,16 @@ std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& head
 }
 
 void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines) {
-  Deliver(chat, lines, Recipients::kOthers);
+  // Kept for late joiners once every recipient has it.
+  KeepSaid(chat, Deliver(chat, lines, Recipients::kOthers), lines);
 }
 
 void DeliverLine(ChatSession& chat, const std::string& line) {
   Deliver(chat, {line}, Recipients::kEverybody);
+}
+
+void DeliverAction(ChatSession& chat, const std::string& line) {
+  KeepSaid(chat, Deliver(chat, {line}, Recipients::kEverybody), {line});
 }
 
 std::string ArtFileName(int node) { return std::to_string(node) + ".ART"; }
