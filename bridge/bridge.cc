@@ -184,9 +184,10 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
 }
 
 void Bridge::Publish(const std::vector<std::string>& lines) {
-  // Every present node but the bridge's own, lockouts honoured, in order.
+  // Every present node but the bridge's own, lockouts honoured, in order;
+  // kept in the record of recent lines for late joiners like any public
+  // line.
   DeliverPublic(chat_, lines);
-  if (record_network_lines) record_network_lines(lines);
 }
 
 void Bridge::PeerJoined(const std::string& nick) {

@@ -52,11 +52,10 @@ class Bridge {
   const SendQueue& Queue() const { return queue_; }
   bool LinkUp() const { return link_.InChannel(); }
 
-  // The hooks through which network text passes before the room sees it:
-  // the sysop's word mask and the record of recent lines. Unset: the text
-  // is kept as it is and nothing is recorded.
+  // The sysop's word mask, which network text passes before the room sees
+  // it; unset: the text is kept as it is. (The record of recent lines
+  // takes what is published like every public line.)
   std::function<std::string(const std::string&)> mask_network_text;
-  std::function<void(const std::vector<std::string>&)> record_network_lines;
 
  private:
   void ReadLocal(const std::vector<std::string>& names);

@@ -10,6 +10,7 @@
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
 #include "chat/public_lines.h"
+#include "chat/recent_record.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -263,22 +264,24 @@ TEST_F(BridgeFixture, PacesWhatItSends) {
   EXPECT_EQ(server.TakeSent().size(), 1u);
 }
 
-TEST_F(BridgeFixture, TheMaskAndTheRecordSeeNetworkLines) {
+TEST_F(BridgeFixture, NetworkLinesAreMaskedAndKeptForLateJoiners) {
+  t.door.sysop.RecentLines = 10;
   auto b = Joined();
   Present(3, "Ann");
-  std::vector<std::vector<std::string>> recorded;
   b->mask_network_text = [](const std::string& text) {
     std::string out = text;
     for (size_t p; (p = out.find("darn")) != std::string::npos;) out.replace(p, 4, "****");
     return out;
   };
-  b->record_network_lines = [&](const std::vector<std::string>& lines) { recorded.push_back(lines); };
   Say(":alice!u@h PRIVMSG #gabline :darn it");
   b->Pass(false);
   auto got = Got(3);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0][1], "**** it");
-  EXPECT_EQ(recorded, got);
+  RecentRead read = ReadRecent(*t.door.io.fs, t.door.door_dir);
+  ASSERT_EQ(read.record.entries.size(), 1u);
+  EXPECT_EQ(read.record.entries[0].node, kBridgeNode);
+  EXPECT_EQ(read.record.entries[0].lines, got[0]);
 }
 
 }  // namespace
