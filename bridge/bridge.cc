@@ -116,7 +116,7 @@ void Bridge::HandleLocal(const LocalMessage& msg, const std::string& name) {
 }
 
 void Bridge::Forward(const std::string& alias, const std::string& text, bool action) {
-  const std::string bbs = Cp437ToNetworkText(config_.bbs_name);
+  const std::string bbs = SettingToNetworkText(config_.bbs_name);
   const std::string tagged = TaggedText(Cp437ToNetworkText(alias), bbs, Cp437ToNetworkText(text));
   for (const std::string& piece : SplitUtf8(tagged, kMaxNetworkTextBytes)) {
     std::string line = "PRIVMSG " + config_.channel + " :" + (action ? CtcpAction(piece) : piece);
@@ -152,7 +152,7 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   const bool tagged = ParseTaggedText(text, speaker, where, body);
   // A line of this board's own, sent out by a second bridge of the same
   // room: its callers saw it already.
-  if (tagged && where == Cp437ToNetworkText(config_.bbs_name)) return;
+  if (tagged && where == SettingToNetworkText(config_.bbs_name)) return;
   if (!tagged) {
     speaker = nick;
     where = "IRC";

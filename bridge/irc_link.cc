@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bridge/network_text.h"
+
 namespace gabline {
 
 IrcLink::IrcLink(const BridgeConfig& config, std::unique_ptr<IrcConnection> connection,
@@ -52,7 +54,7 @@ void IrcLink::Open(int64_t now_ms) {
   names_.clear();
   if (!config_.password.empty()) Raw("PASS :" + config_.password);
   Raw("NICK " + nick_);
-  Raw("USER " + config_.nick + " 0 * :" + config_.bbs_name);
+  Raw("USER " + config_.nick + " 0 * :" + SettingToNetworkText(config_.bbs_name));
 }
 
 void IrcLink::Fail(const std::string& reason, int64_t now_ms) {

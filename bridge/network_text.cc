@@ -180,6 +180,25 @@ std::string Cp437ToNetworkText(std::string_view text) {
   return out;
 }
 
+std::string SettingToNetworkText(std::string_view text) {
+  bool utf8 = true;
+  for (size_t i = 0; i < text.size() && utf8;) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    utf8 = more >= 0;
+    for (int k = 1; utf8 && k <= more; ++k) {
+      utf8 = i + size_t(k) < text.size() &&
+             (static_cast<unsigned char>(text[i + size_t(k)]) >> 6) == 2;
+    }
+    i += size_t(more < 0 ? 1 : more + 1);
+  }
+  if (!utf8) return Cp437ToNetworkText(text);
+  std::string out;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  return out;
+}
+
 std::vector<std::string> SplitUtf8(std::string_view text, size_t max_bytes) {
   std::vector<std::string> pieces;
   while (text.size() > max_bytes) {

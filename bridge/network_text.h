@@ -37,6 +37,11 @@ std::vector<std::string> WrapText(std::string_view text, size_t width, size_t ma
 // out.
 std::string Cp437ToNetworkText(std::string_view text);
 
+// A setting the sysop wrote (a board's name) as UTF-8 for the network:
+// kept when it is valid UTF-8 already, else read as CP437; control
+// characters left out.
+std::string SettingToNetworkText(std::string_view text);
+
 // Cuts UTF-8 text into pieces of at most `max_bytes`, never inside a
 // character.
 std::vector<std::string> SplitUtf8(std::string_view text, size_t max_bytes);

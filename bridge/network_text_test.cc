@@ -72,5 +72,11 @@ TEST(NetworkText, LocalLinesGoOutAsUtf8InPiecesThatKeepCharacters) {
   EXPECT_EQ(pieces[1], "\xc3\xa9" "b");
 }
 
+TEST(NetworkText, BoardNameSettingInEitherCharacterSet) {
+  EXPECT_EQ(SettingToNetworkText("Caf\xc3\xa9 Board"), "Caf\xc3\xa9 Board");  // UTF-8 kept
+  EXPECT_EQ(SettingToNetworkText("Caf\x82 Board"), "Caf\xc3\xa9 Board");      // CP437 converted
+  EXPECT_EQ(SettingToNetworkText("Plain\x01"), "Plain");
+}
+
 }  // namespace
 }  // namespace gabline
