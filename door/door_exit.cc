@@ -109,7 +109,15 @@ void ReleaseEnds(Door& door) {
   door.ends_released = true;
   // Senders find no socket from now on, rather than one nobody reads.
   door.wake.reset();
-  if (door.io.console != nullptr) door.io.console->Shutdown();
+  if (door.io.console != nullptr) {
+    // The last picture (the farewell, "Returning you to DOS") is shown
+    // before the console goes, so a terminal console can leave it readable.
+    try {
+      door.io.console->Present(door.local, true);
+    } catch (...) {
+    }
+    door.io.console->Shutdown();
+  }
   if (door.io.channel != nullptr && (door.channel_opened || door.session.LocalMode == 0)) {
     door.io.channel->ComClose();
   }

@@ -189,6 +189,10 @@ class Caller:
         """Row n (1-based) of the screen."""
         return self.screen.display[n - 1].rstrip()
 
+    def rows_of(self, count):
+        """The first `count` rows of the screen."""
+        return [self.row(n) for n in range(1, count + 1)]
+
     def raw_text(self):
         """Everything the door ever sent, decoded, escape sequences removed."""
         text = bytes(self.raw).decode("cp437")
