@@ -43,8 +43,9 @@ def main():
     if NGIRCD is None:
         print("bridge bench skipped: ngircd is not installed")
         return 0
-    irc1 = IrcServer("irc1.test", peers=[("irc2.test", None, False)]).start()
-    irc2 = IrcServer("irc2.test", peers=[("irc1.test", irc1.port, True)]).start()
+    # No flood penalties: the figure is the path's, not the servers' pacing.
+    irc1 = IrcServer("irc1.test", peers=[("irc2.test", None, False)], max_penalty=0).start()
+    irc2 = IrcServer("irc2.test", peers=[("irc1.test", irc1.port, True)], max_penalty=0).start()
     dirs, procs, callers, clients = [], [], [], []
     try:
         # The servers' own latency: a client on each server.

@@ -41,10 +41,13 @@ class IrcServer:
     """One ngircd on a loopback port. `peers` are (name, port, active) of
     servers it links with; an active link is opened by this server."""
 
-    def __init__(self, name, peers=(), password="", tls=None, port=None):
+    def __init__(self, name, peers=(), password="", tls=None, port=None, max_penalty=1):
         self.name = name
         self.peers = list(peers)
         self.password = password
+        # The flood limit: ngircd holds back a client that sends too fast by
+        # up to this many seconds per command (0: never).
+        self.max_penalty = max_penalty
         self.tls = tls  # (cert path, key path) to listen with TLS
         self.dir = tempfile.mkdtemp(prefix="gabline-irc.")
         self.proc = None
@@ -64,6 +67,7 @@ class IrcServer:
             lines.append(f"Password = {self.password}")
         lines += ["[Limits]", "ConnectRetry = 5", "PingTimeout = 30", "PongTimeout = 20",
                   "MaxConnectionsIP = 0", "MaxJoins = 0",
+                  f"MaxPenaltyTime = {self.max_penalty}",
                   "[Options]", "PAM = no", "Ident = no", "DNS = no"]
         if self.tls:
             cert, key = self.tls
