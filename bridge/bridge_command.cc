@@ -65,11 +65,19 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   InotifyDirWatch watch(dir);
   Door door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch});
   door.door_dir = dir;
-  if (args.size() > 1) return Refuse(door, err, "BRIDGE takes no arguments (its settings are in BRIDGE.INI)");
-
+  // A second bridge of the room (to another channel or network) names its
+  // own settings file; it is a name in the door directory, never a path.
+  const std::string settings = args.size() > 1 ? args[1] : kBridgeSettingsName;
+  if (args.size() > 2 || settings.empty() || settings.find('/') != std::string::npos ||
+      settings.front() == '.') {
+    return Refuse(door, err,
+                  "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
+  }
   BridgeConfig config;
   std::string problem;
-  if (!LoadBridgeConfig(*door.io.fs, dir, config, problem)) return Refuse(door, err, problem);
+  if (!LoadBridgeConfig(*door.io.fs, dir, settings, config, problem)) {
+    return Refuse(door, err, problem);
+  }
   door.session.NodeNumber = int16_t(config.node);
 
   int lock_fd = -1;

@@ -14,7 +14,9 @@ namespace gabline {
 // True when the first word is BRIDGE (in any case).
 bool IsBridgeCommand(const std::vector<std::string>& args);
 
-// Runs the bridge in door directory `dir` until SIGTERM, SIGHUP or SIGINT.
+// Runs the bridge in door directory `dir` until SIGTERM, SIGHUP or SIGINT,
+// with the settings of BRIDGE.INI or of the file the second word names
+// (a file of the door directory: "gabline BRIDGE OTHERNET.INI").
 // Problems that stop it from starting go to `err` and to the sysop log;
 // returns the exit code (0 after an orderly stop, 1 when it cannot start).
 int RunBridgeCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,

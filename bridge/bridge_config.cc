@@ -107,9 +107,9 @@ bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::strin
          ReadNumber(ini, "RegisterSeconds", 1, 3600, config.register_seconds, problem);
 }
 
-bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, BridgeConfig& config,
-                      std::string& problem) {
-  const std::string path = FindInDir(fs, dir, kBridgeSettingsName);
+bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
+                      BridgeConfig& config, std::string& problem) {
+  const std::string path = FindInDir(fs, dir, name);
   FileInfo info;
   if (int err = fs.Stat(path, info); err != 0 || !info.exists) {
     problem = "cannot read " + path + ": " + std::strerror(err != 0 ? err : ENOENT);
@@ -127,7 +127,14 @@ bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, BridgeConfig& conf
     problem = "cannot read " + path + ": " + std::strerror(err);
     return false;
   }
-  return ParseBridgeConfig(text, config, problem);
+  if (!ParseBridgeConfig(text, config, problem)) {
+    // Name the file the sysop chose.
+    if (name != kBridgeSettingsName && problem.rfind(kBridgeSettingsName, 0) == 0) {
+      problem = name + problem.substr(std::string(kBridgeSettingsName).size());
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace gabline

@@ -29,12 +29,13 @@ struct BridgeConfig {
   int register_seconds = 60;     // RegisterSeconds: a server that does not greet is left
 };
 
-// Reads `dir`/BRIDGE.INI into `config`. False with the reason in `problem`
+// Reads the settings file `name` (BRIDGE.INI unless a second bridge of the
+// room names its own) of door directory `dir` into `config`. False with the reason in `problem`
 // (naming the file, the key and what is wrong) when the file is missing,
 // unreadable, readable by group or others, or a setting is missing or out
 // of range.
-bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, BridgeConfig& config,
-                      std::string& problem);
+bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
+                      BridgeConfig& config, std::string& problem);
 
 // Parses the text of BRIDGE.INI (already read).
 bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::string& problem);

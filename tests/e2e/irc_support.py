@@ -241,12 +241,13 @@ def bridge_ini(port, nick, node, bbs, channel="#gabline", tls=False, ca_file="",
 class BridgeProcess:
     """`gabline BRIDGE` in a door directory, stopped by its pid."""
 
-    def __init__(self, door_dir, ini):
+    def __init__(self, door_dir, ini, settings_name="BRIDGE.INI"):
         self.dir = door_dir
-        path = door_dir.write("BRIDGE.INI", ini)
+        path = door_dir.write(settings_name, ini)
         os.chmod(path, 0o600)
         self.out = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([BIN, "BRIDGE"], cwd=door_dir.path, stdin=subprocess.DEVNULL,
+        args = [BIN, "BRIDGE"] + ([] if settings_name == "BRIDGE.INI" else [settings_name])
+        self.proc = subprocess.Popen(args, cwd=door_dir.path, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT)
 
     def log(self):

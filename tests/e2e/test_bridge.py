@@ -228,6 +228,39 @@ class LinkedBoardsTest(unittest.TestCase):
         self.assertLess(raw.index("kept one"), raw.index("kept two"))
         self.assertLess(raw.index("kept two"), raw.index("kept three"))
 
+    def test_two_bridges_of_one_room_never_repeat_each_other(self):
+        # One board linked to two channels by two bridges (nodes 50 and 51).
+        room = self.board("Board One")
+        room.start_bridge(self.irc1.port, "bridgea", node=50)
+        second = BridgeProcess(room.dir, bridge_ini(self.irc1.port, "bridgeb", 51, "Board One",
+                                                    channel="#other"), "OTHER.INI")
+        self.addCleanup(second.stop)
+        wait_until(lambda: "Joined #other" in room.bridge.log() and
+                   room.bridge.log().count("Joined #") >= 2, "both bridges joined")
+        alice = self.client(self.irc1.port, "alice")
+        olga = IrcClient(self.irc1.port, "olga", channel="#other")
+        self.clients.append(olga)
+        bob = room.caller(3, "Bob Smith", "Bob")
+        ann = room.caller(4, "Ann Lee", "Ann")
+        alice.say("from the first channel")
+        olga.say("from the second channel")
+        say(bob, "from the room")
+        for c in (bob, ann):
+            wait_count(c, "from the first channel")
+            wait_count(c, "from the second channel")
+        alice.wait_message("<Bob@Board One> from the room")
+        olga.wait_message("<Bob@Board One> from the room")
+        time.sleep(1.5)
+        for c in (bob, ann):
+            c.pump(0.2)
+            self.assertEqual(count(c, "from the first channel"), 1)
+            self.assertEqual(count(c, "from the second channel"), 1)
+        self.assertEqual(count(ann, "from the room"), 1)
+        # What one bridge brought in, the other did not send out.
+        self.assertFalse(any("first channel" in t for _, t in olga.messages()), olga.messages())
+        self.assertFalse(any("second channel" in t for _, t in alice.messages()), alice.messages())
+        self.assertEqual([t for _, t in alice.messages()].count("<Bob@Board One> from the room"), 1)
+
     def test_hostile_text_from_the_channel_is_harmless(self):
         one = self.board("Board One")
         # The sysop's masked words apply to the network's text too.

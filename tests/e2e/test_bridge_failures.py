@@ -5,13 +5,14 @@ bridge refuses to start with."""
 
 import os
 import socket
+import subprocess
 import tempfile
 import shutil
 import threading
 import time
 import unittest
 
-from harness import DoorDir, HANG_LIMIT, fd_caller
+from harness import BIN, DoorDir, HANG_LIMIT, fd_caller
 from irc_support import (LOOPBACK, NGIRCD, OPENSSL, BridgeProcess, IrcClient, IrcServer,
                          bridge_ini, make_test_ca, wait_until)
 from test_bridge import count, say, wait_count
@@ -133,9 +134,10 @@ class RefusedSettingsTest(BridgeCase):
     def run_bridge(self, ini, mode=0o600):
         path = self.dir.write("BRIDGE.INI", ini)
         os.chmod(path, mode)
-        import subprocess
-        from harness import BIN
-        return subprocess.run([BIN, "BRIDGE"], cwd=self.dir.path, capture_output=True,
+        return self.run_bridge_args(["BRIDGE"])
+
+    def run_bridge_args(self, args):
+        return subprocess.run([BIN, *args], cwd=self.dir.path, capture_output=True,
                               text=True, timeout=HANG_LIMIT, stdin=subprocess.DEVNULL)
 
     def test_refusals(self):
@@ -148,6 +150,10 @@ class RefusedSettingsTest(BridgeCase):
             ("no channel", "[bridge]\nServer=127.0.0.1\nNick=x\nNode=5\n", 0o600, "has no Channel"),
             ("bad tls", bridge_ini(6667, "b", 5, "B", extra={"Tls": "maybe"}), 0o600, "Tls must be on or off"),
         ]
+        # A settings file elsewhere than in the door directory is refused.
+        r = self.run_bridge_args(["BRIDGE", "../BRIDGE.INI"])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("usage: gabline BRIDGE", r.stderr)
         for what, ini, mode, message in cases:
             with self.subTest(what):
                 r = self.run_bridge(ini, mode)
