@@ -56,7 +56,8 @@ int Bridge::WaitMs() {
   if (last_search_ms_ >= 0) due = std::min(due, last_search_ms_ + kSearchMs);
   const int64_t link_due = link_.NextDueMs();
   if (link_due >= 0) due = std::min(due, link_due);
-  if (link_.InChannel()) {
+  // A connection with no room wakes the wait when it can write again.
+  if (link_.InChannel() && link_.HasRoom()) {
     const int64_t ready = queue_.NextReadyMs(now);
     if (ready >= 0) due = std::min(due, ready);
   }

@@ -251,6 +251,21 @@ TEST_F(BridgeFixture, ASilentServerIsPingedThenLeft) {
   EXPECT_THAT(Log(), HasSubstr("the server stopped answering"));
 }
 
+TEST_F(BridgeFixture, AFullConnectionKeepsLinesQueuedWithoutSpinning) {
+  auto b = Joined();
+  server.never_reads = true;
+  server.unsent = IrcLink::kMaxUnsent;
+  FromNode({PublicHeader(5, "Bob"), "1", "2"});
+  b->Pass(true);
+  EXPECT_EQ(b->Queue().size(), 2u);
+  EXPECT_GT(b->WaitMs(), 0);
+  EXPECT_THAT(Log(), HasSubstr("2 local lines wait for the link"));
+  server.never_reads = false;
+  server.unsent = 0;
+  b->Pass(false);
+  EXPECT_EQ(server.TakeSent().size(), 2u);
+}
+
 TEST_F(BridgeFixture, PacesWhatItSends) {
   config.send_burst = 2;
   config.send_interval_ms = 1000;
