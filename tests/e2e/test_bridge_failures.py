@@ -130,6 +130,78 @@ class StalledServerTest(BridgeCase):
         self.assert_password_in_no_log(bridge)
 
 
+class HostileServer:
+    """A fake IRC server that greets the bridge, lets it join, and then
+    sends what no real server would relay: a 10,000-character line, NUL and
+    other control bytes, escape sequences, bytes that are no UTF-8."""
+
+    def __init__(self, lines):
+        self.lines = lines
+        self.sock = socket.socket()
+        self.sock.bind((LOOPBACK, 0))
+        self.sock.listen(1)
+        self.port = self.sock.getsockname()[1]
+        self.conn = None
+        self.go = threading.Event()  # set once a caller is there to see it
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        try:
+            self.conn, _ = self.sock.accept()
+            self.read_until(b"USER")
+            self.conn.sendall(b":evil.test 001 boardone :hi\r\n")
+            self.read_until(b"JOIN")
+            self.conn.sendall(b":boardone!u@h JOIN #gabline\r\n")
+            self.go.wait(HANG_LIMIT)
+            for line in self.lines:
+                self.conn.sendall(line + b"\r\n")
+            while self.conn.recv(4096):
+                pass
+        except OSError:
+            pass
+
+    def read_until(self, word):
+        buf = b""
+        while word not in buf:
+            data = self.conn.recv(4096)
+            if not data:
+                raise OSError("closed")
+            buf += data
+
+    def close(self):
+        self.sock.close()
+        if self.conn:
+            self.conn.close()
+
+
+class HostileServerTest(BridgeCase):
+    def test_what_a_hostile_server_sends_reaches_callers_harmless(self):
+        server = HostileServer([
+            b":eve!u@h PRIVMSG #gabline :" + b"z" * 10000,
+            b":eve!u@h PRIVMSG #gabline :nul\x00here \x1b[5;1H\x1b[2Jgone \x9b2J \xc2\x9b" b"2J end",
+            b":e\x1bv|e!u@h PRIVMSG #gabline :\x01ACTION \x1b]0;x\x07waves\x01",
+            b":eve!u@h PRIVMSG #gabline :last",
+        ])
+        self.cleanups.append(server.close)
+        bridge = self.bridge(bridge_ini(server.port, "boardone", 50, "Board One"))
+        bridge.wait_log("Joined #gabline")
+        bob = self.caller(3, "Bob Smith", "Bob")
+        bob.settle(0.3)
+        before = len(bob.raw)
+        server.go.set()
+        wait_count(bob, "last")
+        raw = bytes(bob.raw[before:])
+        for bad in (b"\x00", b"\x1b[2J", b"\x1b[5;1H", b"\x1b]", b"\x07", b"\x9b"):
+            self.assertNotIn(bad, raw)
+        text = bob.raw_text()
+        self.assertEqual(text.count("z" * 70), 18)
+        self.assertNotIn("z" * 71, text)
+        self.assertIn("nulhere gone", text)
+        self.assertIn("waves", text)
+        self.assertEqual(bridge.proc.poll(), None)
+
+
 class RefusedSettingsTest(BridgeCase):
     def run_bridge(self, ini, mode=0o600):
         path = self.dir.write("BRIDGE.INI", ini)
