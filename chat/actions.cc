@@ -7,6 +7,7 @@
 #include "chat/word_mask.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -38,7 +39,7 @@ ActionTable LoadTable(ChatSession& chat, const TableFile& file) {
   const std::string path = FindInDir(fs, chat.door.door_dir, file.name);
   std::string data;
   if (int err = fs.ReadFile(path, data); err != 0) {
-    ThrowErrno(err, file.location, std::string("cannot read ") + file.name);
+    FileFailure(chat.door, err, file.location, "read", path.empty() ? chat.door.door_dir + "/" + file.name : path);
   }
   return ParseActionTable(data);
 }

@@ -10,6 +10,7 @@
 #include "chat/node_files.h"
 #include "chat/recent_lines.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -26,7 +27,7 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     std::string data;
     if (int err = fs.ReadFile(path, data); err != 0) {
       if (gone_ok && err == ENOENT) continue;
-      ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
+      FileFailure(chat.door, err, kLocIncomingRead, "read", path);
     }
     // Already shown among the lines said before the caller came.
     if (DropShownAtArrival(chat, path, data)) continue;
@@ -36,7 +37,7 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     // Only this node deletes its messages; one that is already gone is no
     // error.
     if (int err = fs.Remove(path); err != 0 && err != ENOENT) {
-      ThrowErrno(err, kLocIncomingDelete, "cannot delete " + path);
+      FileFailure(chat.door, err, kLocIncomingDelete, "delete", path);
     }
   }
   return shown;

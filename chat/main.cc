@@ -10,6 +10,7 @@
 
 #include "bridge/bridge_command.h"
 #include "chat/chat_session.h"
+#include "chat/usage.h"
 #include "display/error_report.h"
 #include "door/door.h"
 #include "door/door_exit.h"
@@ -46,6 +47,20 @@ int Report(Door& door, int code, int location) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  {
+    // Help and version before anything touches a file.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    switch (InformationRequested(words)) {
+      case InfoRequest::Help:
+        std::cout << UsageText() << std::flush;
+        return 0;
+      case InfoRequest::Version:
+        std::cout << VersionText() << std::flush;
+        return 0;
+      case InfoRequest::None:
+        break;
+    }
+  }
   SystemClock clock;
   {
     // The sysop's monitor programs run instead of a caller's session.
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
   HeadlessConsole console;
   InotifyDirWatch watch(".");
   Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
+  platform.system_log = &DefaultSystemLog();
   Door door(platform);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "chat/chat_text.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -85,7 +86,7 @@ const NodeNameCache& NodeDirectory::Listing() {
   if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
   std::vector<std::string> names;
   if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
-    ThrowErrno(err, kLocPresenceRead, "cannot list the door directory");
+    FileFailure(chat_.door, err, kLocPresenceRead, "list", chat_.door.door_dir + "/.");
   }
   cache.names.clear();
   for (auto& name : names) {
@@ -160,7 +161,7 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
     // The temporary file went: the recipient's new session cleaned up, so
     // the caller it was for has left.
     if (err == ENOENT) return false;
-    if (err != EEXIST) ThrowErrno(err, kLocMessageWrite, "cannot write " + path);
+    if (err != EEXIST) FileFailure(chat.door, err, kLocMessageWrite, "write", path);
     // Another writer took the name this second: stamp this file later than
     // that one, so that readers show the two in the order written.
     FileInfo info;
@@ -178,7 +179,7 @@ void WritePresenceFile(ChatSession& chat) {
   const std::string node = std::to_string(chat.Node());
   std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
   int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0644, node);
-  if (err != 0) ThrowErrno(err, kLocPresenceWrite, "cannot write the presence file");
+  if (err != 0) FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
 }
 
 void StartupCleanup(ChatSession& chat) {

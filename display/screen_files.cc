@@ -6,6 +6,7 @@
 
 #include "display/clear_screen.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
@@ -153,7 +154,7 @@ void ShowAsciiFile(Door& door, std::string& name, int16_t endMode, int16_t optio
 
   std::string data;
   if (int err = door.files.fs().ReadFile(path, data); err != 0)
-    ThrowErrno(err, kWhereAsciiRead, "reading " + path);
+    FileFailure(door, err, kWhereAsciiRead, "read", path);
   const std::vector<std::string> lines = SplitLines(data);
 
   if (std::any_of(lines.begin(), lines.end(), HasCursorMotion)) {
@@ -179,7 +180,7 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
   FileInfo info;
   if (int err = fs.Stat(path, info); err != 0) {
     door.local.SetWindow(1, 23);
-    ThrowErrno(err, kWhereAnsiSize, "reading " + path);
+    FileFailure(door, err, kWhereAnsiSize, "read", path);
   }
   const int64_t length = info.size;
   int64_t offset = 0;
@@ -193,7 +194,7 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
     const size_t want = size_t(std::min<int64_t>(kChunk, length - offset));
     if (int err = fs.ReadAt(path, offset, want, chunk); err != 0) {
       door.local.SetWindow(1, 23);
-      ThrowErrno(err, kWhereAnsiRead, "reading " + path);
+      FileFailure(door, err, kWhereAnsiRead, "read", path);
     }
     if (chunk.empty()) break;  // the file shrank while it was shown
     offset += int64_t(chunk.size());

@@ -22,6 +22,7 @@
 #include "sys/wake_socket.h"
 #include "sys/local_console.h"
 #include "sys/local_screen.h"
+#include "sys/system_log.h"
 
 namespace gabline {
 
@@ -77,6 +78,9 @@ struct Platform {
   bool keep_channel = false;
   // The lock files the nodes share; null: the machine's own.
   FileLocks* locks = nullptr;
+  // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
+  // nowhere).
+  SystemLog* system_log = nullptr;
 };
 
 struct Door {
@@ -133,6 +137,10 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // The system's reason for the file failure being reported ("Permission
+  // denied"), named in the error report's sysop-log line instead of the
+  // error table's text; "" for other failures.
+  std::string failure_reason;
 };
 
 }  // namespace gabline

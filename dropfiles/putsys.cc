@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "dropfiles/drop_lines.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_text.h"
@@ -24,8 +25,7 @@ std::string WritePath(Door& door, const std::string& found) {
 }
 
 [[noreturn]] void WriteFailure(Door& door, int err, int location, const std::string& path) {
-  SysopLog(door, "Drop file " + path + " cannot be written back");
-  ThrowErrno(err, location, "drop file cannot be written back");
+  FileFailure(door, err, location, "write back", path);
 }
 
 // Replaces a per-call drop file complete, or rewrites it in place where a
