@@ -17,6 +17,7 @@
 #include "sys/door_error.h"
 #include "sys/fd_wait.h"
 #include "sys/file_services.h"
+#include "sys/system_log.h"
 
 namespace gabline {
 namespace {
@@ -63,7 +64,10 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   NullChannel channel;
   HeadlessConsole console;
   InotifyDirWatch watch(dir);
-  Door door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch});
+  Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
+  // A sysop log that cannot be written goes to syslog, as for every node.
+  platform.system_log = &DefaultSystemLog();
+  Door door(platform);
   door.door_dir = dir;
   // A second bridge of the room (to another channel or network) names its
   // own settings file; it is a name in the door directory, never a path.
