@@ -88,7 +88,8 @@ void Bridge::ReadLocal(const std::vector<std::string>& names) {
 std::string Bridge::SenderAlias(int node) {
   NodeDirectory dir(chat_);
   std::string line;
-  if (ReadFirstLine(chat_, dir.PresencePath(node), line) != 0) return "Node " + std::to_string(node);
+  if (ReadFirstLine(chat_, dir.PresencePath(node), line) != 0)
+    return "Node " + std::to_string(node);
   std::string alias = PresenceAlias(line);
   return alias.empty() ? "Node " + std::to_string(node) : alias;
 }
@@ -193,7 +194,8 @@ void Bridge::Publish(const std::vector<std::string>& lines) {
 
 void Bridge::PeerJoined(const std::string& nick) {
   auto it = peers_.find(IrcFold(nick));
-  if (it != peers_.end()) Publish({BridgeNotice(channel_name_, it->second + " is back in the channel.")});
+  if (it != peers_.end())
+    Publish({BridgeNotice(channel_name_, it->second + " is back in the channel.")});
 }
 
 void Bridge::PeerLeft(const std::string& nick) {

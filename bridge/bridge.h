@@ -77,8 +77,8 @@ class Bridge {
   const BridgeConfig& config_;
   IrcLink link_;
   SendQueue queue_;
-  std::string channel_name_;    // the channel as a header shows it
-  bool told_down_ = false;      // the room was told the link is down
+  std::string channel_name_;  // the channel as a header shows it
+  bool told_down_ = false;    // the room was told the link is down
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;
   uint64_t dropped_total_ = 0;

@@ -74,8 +74,9 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   const std::string settings = args.size() > 1 ? args[1] : kBridgeSettingsName;
   if (args.size() > 2 || settings.empty() || settings.find('/') != std::string::npos ||
       settings.front() == '.') {
-    return Refuse(door, err,
-                  "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
+    return Refuse(
+        door, err,
+        "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
   }
   BridgeConfig config;
   std::string problem;
@@ -87,12 +88,13 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   int lock_fd = -1;
   try {
     if (LockNodeFile(dir, config.node, lock_fd, kLocBridge) == NodeLockResult::kBusy) {
-      return Refuse(door, err, "node " + std::to_string(config.node) +
-                                   " is in use by another session (BRIDGE.INI, Node)");
+      return Refuse(door, err,
+                    "node " + std::to_string(config.node) +
+                        " is in use by another session (BRIDGE.INI, Node)");
     }
   } catch (const DoorError& e) {
-    return Refuse(door, err, std::string("cannot lock node ") + std::to_string(config.node) +
-                                 ": " + e.what());
+    return Refuse(door, err,
+                  std::string("cannot lock node ") + std::to_string(config.node) + ": " + e.what());
   }
   door.node_lock_fd = lock_fd;
 
@@ -103,12 +105,13 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
     StartupCleanup(chat);
     WritePresenceFile(chat);
   } catch (const DoorError& e) {
-    return Refuse(door, err, std::string("cannot take node ") + std::to_string(config.node) +
-                                 ": " + e.what());
+    return Refuse(door, err,
+                  std::string("cannot take node ") + std::to_string(config.node) + ": " + e.what());
   }
   std::string wake_problem;
   door.wake = WakeSocket::Open(dir, config.node, wake_problem);
-  if (!door.wake) SysopLog(door, "Bridge: no wake socket (" + wake_problem + "); searching instead");
+  if (!door.wake)
+    SysopLog(door, "Bridge: no wake socket (" + wake_problem + "); searching instead");
   InstallHangupSignals(door);
   std::signal(SIGINT, [](int) { std::raise(SIGTERM); });
 

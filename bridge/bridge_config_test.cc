@@ -68,14 +68,17 @@ TEST(BridgeConfig, FileReadableByOthersIsRefused) {
   std::string problem;
   for (mode_t mode : {0644, 0640, 0604, 0660}) {
     chmod(path.c_str(), mode);
-    EXPECT_FALSE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem)) << mode;
+    EXPECT_FALSE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem))
+        << mode;
     EXPECT_NE(problem.find("may be read by others"), std::string::npos) << problem;
     EXPECT_EQ(problem.find("p w"), std::string::npos);
   }
   chmod(path.c_str(), 0600);
-  EXPECT_TRUE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem)) << problem;
+  EXPECT_TRUE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem))
+      << problem;
   testing::TempDir empty;
-  EXPECT_FALSE(LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c, problem));
+  EXPECT_FALSE(
+      LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c, problem));
   EXPECT_NE(problem.find("BRIDGE.INI"), std::string::npos);
 }
 

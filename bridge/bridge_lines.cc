@@ -15,7 +15,8 @@ bool TakeNode(std::string_view& text, int& node) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   size_t digits = 0;
   node = 0;
-  while (digits < text.size() && digits < 6 && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+  while (digits < text.size() && digits < 6 &&
+         std::isdigit(static_cast<unsigned char>(text[digits]))) {
     node = node * 10 + (text[digits] - '0');
     ++digits;
   }

@@ -23,8 +23,8 @@ enum class LocalKind {
 
 struct LocalMessage {
   LocalKind kind = LocalKind::kOther;
-  int node = 0;             // the sending node, where the header names one
-  std::string alias;        // the sender's alias, where the header names it
+  int node = 0;                    // the sending node, where the header names one
+  std::string alias;               // the sender's alias, where the header names it
   std::vector<std::string> texts;  // typed lines, or the action's text
 };
 

@@ -52,8 +52,7 @@ struct BridgeFixture : ::testing::Test {
     return b;
   }
   void Present(int node, const std::string& alias) {
-    t.dir.Write("NOD." + std::to_string(node),
-                PresenceLine(node, alias, "Town") + "\r\n");
+    t.dir.Write("NOD." + std::to_string(node), PresenceLine(node, alias, "Town") + "\r\n");
   }
   // A message file for the bridge's node as node `from` writes it.
   void FromNode(const std::vector<std::string>& lines) {
@@ -84,8 +83,8 @@ struct BridgeFixture : ::testing::Test {
 TEST_F(BridgeFixture, RegistersWithPasswordAndJoins) {
   auto b = Make();
   b->Pass(true);
-  EXPECT_THAT(server.TakeSent(), ElementsAre("PASS :sekrit-pw", "NICK boardone",
-                                             "USER boardone 0 * :Board One"));
+  EXPECT_THAT(server.TakeSent(),
+              ElementsAre("PASS :sekrit-pw", "NICK boardone", "USER boardone 0 * :Board One"));
   Say(":irc.test 433 * boardone :Nickname already in use");
   b->Pass(false);
   EXPECT_THAT(server.TakeSent(), ElementsAre("NICK boardone_"));
@@ -144,20 +143,23 @@ TEST_F(BridgeFixture, ChannelLinesReachEveryPresentNodeButLockedOnes) {
   EXPECT_EQ(Got(3), want);
   EXPECT_EQ(Got(5), want);
   EXPECT_TRUE(Got(9).empty());
-  EXPECT_TRUE(Got(kBridgeNode).empty());  // never to itself
+  EXPECT_TRUE(Got(kBridgeNode).empty());   // never to itself
   EXPECT_TRUE(server.TakeSent().empty());  // nothing relayed back out
 }
 
 TEST_F(BridgeFixture, HostileChannelTextReachesCallersHarmless) {
   auto b = Joined();
   Present(3, "Ann");
-  Say(":m|l^o{r}`~!u@h PRIVMSG #gabline :\x1b[2J\x03" "4,5red\x0f \x07\x01" "ok |x ~y~");
+  Say(":m|l^o{r}`~!u@h PRIVMSG #gabline :\x1b[2J\x03"
+      "4,5red\x0f \x07\x01"
+      "ok |x ~y~");
   Say(":x!u@h PRIVMSG #gabline :" + std::string(10000, 'z'));
   Say(":x!u@h PRIVMSG #gabline :<Bob@Node  5> posing \xff");
   b->Pass(false);
   auto got = Got(3);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], (std::vector<std::string>{"}[} ~Net~ @IRC@}]} |m!l'o(r)'-| : ", "red ok |x ~y~"}));
+  EXPECT_EQ(got[0],
+            (std::vector<std::string>{"}[} ~Net~ @IRC@}]} |m!l'o(r)'-| : ", "red ok |x ~y~"}));
   ASSERT_EQ(got[1].size(), 19u);  // the header and 18 lines of 70
   for (size_t i = 1; i < got[1].size(); ++i) EXPECT_EQ(got[1][i], std::string(70, 'z'));
   EXPECT_EQ(got[2], (std::vector<std::string>{"}[} ~Net~ @Node  5@}]} |Bob| : ", "posing \x98"}));
@@ -211,10 +213,10 @@ TEST_F(BridgeFixture, ALinkThatFailsIsToldOnceQueuedBoundedAndMadeAgain) {
   b->Pass(false);
   EXPECT_TRUE(b->LinkUp());
   auto sent = server.TakeSent();
-  EXPECT_THAT(std::vector<std::string>(sent.end() - 3, sent.end()),
-              ElementsAre("PRIVMSG #gabline :<Bob@Board One> one",
-                          "PRIVMSG #gabline :<Bob@Board One> two",
-                          "PRIVMSG #gabline :<Bob@Board One> three"));
+  EXPECT_THAT(
+      std::vector<std::string>(sent.end() - 3, sent.end()),
+      ElementsAre("PRIVMSG #gabline :<Bob@Board One> one", "PRIVMSG #gabline :<Bob@Board One> two",
+                  "PRIVMSG #gabline :<Bob@Board One> three"));
   EXPECT_THAT(Log(), HasSubstr("1 local lines were dropped while the link was down"));
   // The room heard once that the link went and once that it came back.
   auto got = Got(5);

@@ -22,7 +22,8 @@ int64_t IrcLink::NextDueMs() const {
   // A ping was sent: the next thing to do is to give up on the server.
   const int64_t quiet_due = last_heard_ms_ + (pinged_ ? 2 : 1) * kQuietMs;
   switch (state_) {
-    case State::kClosed: return next_open_ms_;
+    case State::kClosed:
+      return next_open_ms_;
     case State::kRegistering:
       return std::min(opened_ms_ + int64_t(config_.register_seconds) * 1000, quiet_due);
     default:

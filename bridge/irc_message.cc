@@ -8,11 +8,16 @@ namespace {
 char IrcLower(char c) {
   if (c >= 'A' && c <= 'Z') return char(c - 'A' + 'a');
   switch (c) {
-    case '[': return '{';
-    case ']': return '}';
-    case '\\': return '|';
-    case '~': return '^';
-    default: return c;
+    case '[':
+      return '{';
+    case ']':
+      return '}';
+    case '\\':
+      return '|';
+    case '~':
+      return '^';
+    default:
+      return c;
   }
 }
 
@@ -82,8 +87,6 @@ bool SplitCtcp(std::string_view text, std::string& command, std::string& rest) {
   return !command.empty();
 }
 
-std::string CtcpAction(std::string_view text) {
-  return "\1ACTION " + std::string(text) + "\1";
-}
+std::string CtcpAction(std::string_view text) { return "\1ACTION " + std::string(text) + "\1"; }
 
 }  // namespace gabline

@@ -9,8 +9,8 @@
 namespace gabline {
 
 struct IrcMessage {
-  std::string prefix;   // "nick!user@host" or a server name; "" when absent
-  std::string command;  // upper case: "PRIVMSG", "001"
+  std::string prefix;               // "nick!user@host" or a server name; "" when absent
+  std::string command;              // upper case: "PRIVMSG", "001"
   std::vector<std::string> params;  // the last one may hold blanks
 
   // The nick of the prefix (the part before "!").

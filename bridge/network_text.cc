@@ -12,7 +12,11 @@ std::u32string Decode(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    const int more = b < 0x80         ? 0
+                     : (b >> 5) == 6  ? 1
+                     : (b >> 4) == 14 ? 2
+                     : (b >> 3) == 30 ? 3
+                                      : -1;
     char32_t u = more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : more == 3 ? (b & 0x07) : b;
     bool valid = more >= 0 && i + size_t(more) < text.size();
     for (int k = 1; valid && k <= more; ++k) {
@@ -63,9 +67,10 @@ void SkipColourArgs(const std::u32string& s, size_t& i, bool hex) {
 void SkipEscape(const std::u32string& s, size_t& i, char32_t intro) {
   if (intro == 0x1B) {
     if (i >= s.size()) return;
-    intro = s[i] == '[' ? 0x9B : s[i] == ']' ? 0x9D : (s[i] == 'P' || s[i] == '_' || s[i] == '^')
-                                                         ? 0x90
-                                                         : 0;
+    intro = s[i] == '['                                   ? 0x9B
+            : s[i] == ']'                                 ? 0x9D
+            : (s[i] == 'P' || s[i] == '_' || s[i] == '^') ? 0x90
+                                                          : 0;
     ++i;  // the character after ESC belongs to the sequence either way
     if (intro == 0) return;
   }
@@ -126,13 +131,27 @@ std::string SafeHeaderName(std::string_view name) {
   std::string out;
   for (char c : name) {
     switch (c) {
-      case '|': out += '!'; break;
-      case '^': out += '\''; break;
-      case '{': out += '('; break;
-      case '}': out += ')'; break;
-      case '`': out += '\''; break;
-      case '~': out += '-'; break;
-      case '@': out += '&'; break;
+      case '|':
+        out += '!';
+        break;
+      case '^':
+        out += '\'';
+        break;
+      case '{':
+        out += '(';
+        break;
+      case '}':
+        out += ')';
+        break;
+      case '`':
+        out += '\'';
+        break;
+      case '~':
+        out += '-';
+        break;
+      case '@':
+        out += '&';
+        break;
       default:
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     }
@@ -184,7 +203,11 @@ std::string SettingToNetworkText(std::string_view text) {
   bool utf8 = true;
   for (size_t i = 0; i < text.size() && utf8;) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    const int more = b < 0x80         ? 0
+                     : (b >> 5) == 6  ? 1
+                     : (b >> 4) == 14 ? 2
+                     : (b >> 3) == 30 ? 3
+                                      : -1;
     utf8 = more >= 0;
     for (int k = 1; utf8 && k <= more; ++k) {
       utf8 = i + size_t(k) < text.size() &&

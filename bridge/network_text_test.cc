@@ -16,21 +16,49 @@ TEST(NetworkText, HostileTextBecomesHarmlessCp437) {
       {"CSI sequences", "\x1b[2J\x1b[1;31mred\x1b[0m", "red"},
       {"OSC title to BEL", "\x1b]0;owned\x07text", "text"},
       {"OSC to ST", "\x1b]2;x\x1b\\text", "text"},
-      {"ESC and one char", "a\x1b" "cb", "ab"},
-      {"C1 CSI", "a\xc2\x9b" "2Jb", "ab"},
+      {"ESC and one char",
+       "a\x1b"
+       "cb",
+       "ab"},
+      {"C1 CSI",
+       "a\xc2\x9b"
+       "2Jb",
+       "ab"},
       {"control bytes", std::string("a\x01\x07\x08\r\nb\x7f", 9) + std::string(1, '\0') + "c",
        "abc"},
       {"tab", "a\tb", "a b"},
-      {"IRC colours", "\x03" "4red\x03" "04,12both\x03 \x0f" "end", "redboth end"},
-      {"colour comma kept", "\x03" "4,x", ",x"},
-      {"hex colours", "\x04" "FF0000,00FF00x", "x"},
-      {"bold and friends", "\x02" "b\x1d" "i\x1f" "u\x16" "r\x11" "m\x1e" "s", "biurms"},
+      {"IRC colours",
+       "\x03"
+       "4red\x03"
+       "04,12both\x03 \x0f"
+       "end",
+       "redboth end"},
+      {"colour comma kept",
+       "\x03"
+       "4,x",
+       ",x"},
+      {"hex colours",
+       "\x04"
+       "FF0000,00FF00x",
+       "x"},
+      {"bold and friends",
+       "\x02"
+       "b\x1d"
+       "i\x1f"
+       "u\x16"
+       "r\x11"
+       "m\x1e"
+       "s",
+       "biurms"},
       {"UTF-8 to CP437", "caf\xc3\xa9 \xe2\x96\x88", "caf\x82 \xdb"},
       {"Latin-1 bytes", "na\xefve", "na\x8bve"},
       {"no glyph", "\xe2\x82\xac \xf0\x9f\x98\x80", "? ?"},
       {"control glyphs stay out", "\xe2\x98\xba", "?"},
       {"truncated UTF-8 read as Latin-1", "a\xe2\x82", "a\x83"},
-      {"zero widths dropped", "a\xe2\x80\x8b" "b\xef\xbb\xbf", "ab"},
+      {"zero widths dropped",
+       "a\xe2\x80\x8b"
+       "b\xef\xbb\xbf",
+       "ab"},
   };
   for (const Case& c : cases) {
     std::string got = NetworkTextToCp437(c.in);
@@ -69,7 +97,9 @@ TEST(NetworkText, LocalLinesGoOutAsUtf8InPiecesThatKeepCharacters) {
   std::vector<std::string> pieces = SplitUtf8(text, 400);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0], std::string(399, 'a'));
-  EXPECT_EQ(pieces[1], "\xc3\xa9" "b");
+  EXPECT_EQ(pieces[1],
+            "\xc3\xa9"
+            "b");
 }
 
 TEST(NetworkText, BoardNameSettingInEitherCharacterSet) {

@@ -8,9 +8,9 @@
 namespace gabline {
 
 struct FdWait {
-  int fd = -1;          // -1: left out
-  bool write = false;   // wait for room to write as well as for input
-  bool ready = false;   // set by WaitOnFds: something happened on it
+  int fd = -1;         // -1: left out
+  bool write = false;  // wait for room to write as well as for input
+  bool ready = false;  // set by WaitOnFds: something happened on it
 };
 
 // Waits up to `timeout_ms` for any of `fds`; a signal ends the wait early.

@@ -133,8 +133,7 @@ class TlsIrcConnection : public IrcStream {
         unsigned status = gnutls_session_get_verify_cert_status(session_);
         gnutls_datum_t text{};
         std::string why = "not trusted";
-        if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) ==
-            0) {
+        if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
           why.assign(reinterpret_cast<const char*>(text.data), text.size);
           gnutls_free(text.data);
         }
