@@ -1,12 +1,11 @@
 #include "chat/incoming.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
+#include "chat/message_file_check.h"
 #include "chat/node_files.h"
 #include "chat/recent_lines.h"
 #include "display/display.h"
@@ -25,8 +24,10 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
   for (const auto& name : names) {
     const std::string path = chat.Path(name);
     std::string data;
-    if (int err = fs.ReadFile(path, data); err != 0) {
+    if (RefuseMessageFile(chat, path)) continue;
+    if (int err = fs.ReadNodeFile(path, data, kMaxMessageBytes); err != 0) {
       if (gone_ok && err == ENOENT) continue;
+      if (RefuseMessageFile(chat, path, err)) continue;
       FileFailure(chat.door, err, kLocIncomingRead, "read", path);
     }
     // Already shown among the lines said before the caller came.
@@ -66,9 +67,10 @@ std::vector<std::string> HeardByAge(ChatSession& chat) {
   FileSystem& fs = *chat.door.io.fs;
   for (auto& name : heard) {
     FileInfo info;
-    // Gone (shown by an earlier look, or never whole) or not a plain file:
-    // a search would not show it either.
-    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || !S_ISREG(info.mode)) continue;
+    // Gone (shown by an earlier look, or never whole) or a directory: a
+    // search would not show it either. A FIFO or a device stays, for the
+    // reader to refuse and name.
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.

@@ -16,6 +16,7 @@
 #include "door/door_exit.h"
 #include "door/monitor_command.h"
 #include "sys/door_error.h"
+#include "sys/keyboard_signals.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int Report(Door& door, int code, int location) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: the terminal is still cooked, and a caller's
+  // Ctrl-C must not end the door.
+  IgnoreKeyboardSignals();
   {
     // Help and version before anything touches a file.
     std::vector<std::string> words(argv + 1, argv + argc);
@@ -61,13 +65,23 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  SystemClock clock;
   {
-    // The sysop's monitor programs run instead of a caller's session.
+    // The sysop's monitor programs and the IRC bridge run instead of a
+    // caller's session, in the sysop's own terminal with its keys as usual.
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (IsMonitorCommand(words)) return RunMonitorCommand(words, ".", clock, std::cout);
-    if (IsBridgeCommand(words)) return RunBridgeCommand(words, ".", clock, std::cerr);
+    if (IsMonitorCommand(words)) {
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunMonitorCommand(words, ".", clock, std::cout);
+    }
+    if (IsBridgeCommand(words)) {
+      // A bridge the sysop started in a terminal stops on Ctrl-C.
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunBridgeCommand(words, ".", clock, std::cerr);
+    }
   }
+  SystemClock clock;
   NullChannel channel;
   HeadlessConsole console;
   InotifyDirWatch watch(".");

@@ -1,9 +1,13 @@
 #include "chat/node_files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <set>
 
 #include "chat/chat_text.h"
+#include "chat/node_liveness.h"
+#include "door/door_exit.h"
 #include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -12,6 +16,8 @@ namespace gabline {
 namespace {
 
 constexpr int kLetters = 26;
+// A presence file is one line; anything much larger is not one.
+constexpr size_t kMaxPresenceBytes = 4096;
 
 std::string TwoDigits(int v) {
   return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
@@ -68,7 +74,13 @@ std::string ClashBase(const std::string& base, int attempt) {
 }
 
 bool IsPresent(ChatSession& chat, const std::string& node) {
-  return chat.door.files.FileMissing(chat.Path(PresenceName(node))) == 0;
+  if (chat.door.files.FileMissing(chat.Path(PresenceName(node))) != 0) return false;
+  int number = 0;
+  for (char c : node) {
+    if (c < '0' || c > '9' || number > 100000) return true;
+    number = number * 10 + (c - '0');
+  }
+  return NodeIsLive(chat, number);
 }
 
 bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused) {
@@ -114,7 +126,7 @@ std::string NodeDirectory::Find(const std::string& upper) {
 }
 
 bool NodeDirectory::IsPresent(int node) {
-  return !Find(PresenceName(std::to_string(node))).empty();
+  return !Find(PresenceName(std::to_string(node))).empty() && NodeIsLive(chat_, node);
 }
 
 bool NodeDirectory::HasLockedOut(int refuser, int refused) {
@@ -178,7 +190,7 @@ std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern) 
 void WritePresenceFile(ChatSession& chat) {
   const std::string node = std::to_string(chat.Node());
   std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
-  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0644, node);
+  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0660, node);
   if (err != 0) FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
 }
 
@@ -196,7 +208,18 @@ void QuitCleanup(ChatSession& chat) {
 
 int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line) {
   std::string data;
-  if (int err = chat.door.io.fs->ReadFile(path, data); err != 0) return err;
+  // Never through a link or from a FIFO: what a caller is shown of another
+  // node comes from a file a node wrote.
+  if (int err = chat.door.io.fs->ReadNodeFile(path, data, kMaxPresenceBytes); err != 0) {
+    if (err != ELOOP && err != EISDIR && err != EFBIG && err != kErrNotRegularFile) return err;
+    // Named once: every listing passes it again.
+    static std::set<std::string> reported;
+    if (reported.insert(path).second) {
+      SysopLog(chat.door, "Presence file " + path + " is not a plain file of a presence line (" +
+                              std::strerror(err) + "): skipped");
+    }
+    return ENODATA;
+  }
   std::vector<std::string> lines = SplitLines(data);
   if (lines.empty()) return ENODATA;
   line = lines.front();

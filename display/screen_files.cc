@@ -6,11 +6,13 @@
 
 #include "display/clear_screen.h"
 #include "display/display.h"
+#include "door/door_exit.h"
 #include "door/file_failure.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {
@@ -47,6 +49,10 @@ std::string OpenableScreenFile(Door& door, const std::string& name) {
   }
   FileInfo info;
   if (fs.Stat(path, info) != 0 || !info.exists || info.is_dir) return "";
+  if (!LinkOwnerTrusted(fs, path)) {
+    SysopLog(door, "Screen file " + path + " is a link another account made: not shown");
+    return "";
+  }
   return door.files.CanOpen(path) == -1 ? path : "";
 }
 

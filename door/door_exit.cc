@@ -1,5 +1,6 @@
 #include "door/door_exit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +137,9 @@ std::string ErrorLogLine(int code, int line, const LocalTime& now) {
 
 void AppendErrorLog(Door& door, int code, int line) {
   const std::string path = door.door_dir + "/" + kErrorLogName;
-  door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now()));
+  if (door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now())) == ELOOP) {
+    SysopLog(door, std::string(kErrorLogName) + " is a symbolic link: not written through");
+  }
   // The report was shown on the local screen only: a headless node's sysop
   // reads it here.
   SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +

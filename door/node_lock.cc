@@ -1,6 +1,7 @@
 #include "door/node_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,19 @@ NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int locat
                             int* open_errno) {
   fd = -1;
   const std::string path = dir + "/" + NodeLockName(node);
-  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a link: a planted NODE3.LCK link would have the door
+  // create or lock a file elsewhere.
+  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0660);
   if (f < 0) {
     const int err = errno;
     if (open_errno != nullptr) *open_errno = err;
     ThrowErrno(err, location, "node lock " + path);
+  }
+  struct stat st;
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    if (open_errno != nullptr) *open_errno = kErrNotRegularFile;
+    ThrowErrno(kErrNotRegularFile, location, "node lock " + path + " is not a plain file");
   }
   struct flock lock = {};
   lock.l_type = F_WRLCK;
