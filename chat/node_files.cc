@@ -1,9 +1,11 @@
 #include "chat/node_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 #include "chat/chat_text.h"
+#include "sys/dir_watch.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -30,9 +32,14 @@ int64_t EpochNs(const LocalTime& t) {
   return int64_t(std::mktime(&tm)) * 1'000'000'000;
 }
 
-// Tells the recipient's session that `name` is there for it, so it need not
-// wait for its watch or search. Only a hint: a node number that is not one
-// or a recipient without a socket is left to find the file itself.
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
 void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name) {
   int number = 0;
   for (char c : node) {
@@ -48,13 +55,14 @@ void WakeRecipient(ChatSession& chat, const std::string& node, const std::string
   }
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
+int64_t MessageStampNs(ChatSession& chat, const LocalTime& now) {
+  // On the real clock the stamp is the time of day to the nanosecond, as
+  // the kernel stamps another program's file written at the same moment, so
+  // files of every writer sort by when they were written. A test clock
+  // gives its whole second.
+  const int64_t at = chat.door.io.clock->IsReal() ? FileClockNs() : EpochNs(now);
+  return std::max(at, chat.last_message_mtime_ns + 1);
 }
-
-}  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
   return "|Node:|" + NumText(node) + " ^-^ " + alias + " @From@ " + StripControl(city);
@@ -142,11 +150,14 @@ std::string NodeDirectory::PresencePath(int node) {
 
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines) {
-  FileSystem& fs = *chat.door.io.fs;
   const LocalTime now = chat.door.io.clock->Now();
-  const std::string base = MessageBase(now);
-  const std::string data = JoinCrLf(lines);
-  int64_t mtime = std::max(EpochNs(now), chat.last_message_mtime_ns + 1);
+  return PublishMessageCopy(chat, node, JoinCrLf(lines), MessageBase(now),
+                            MessageStampNs(chat, now));
+}
+
+bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+                        const std::string& base, int64_t mtime) {
+  FileSystem& fs = *chat.door.io.fs;
   for (int attempt = 0;; ++attempt) {
     std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
@@ -155,7 +166,7 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
     // a disk flush per recipient.
     int err = fs.PublishNew(path, data, mtime, node, false);
     if (err == 0) {
-      chat.last_message_mtime_ns = mtime;
+      chat.last_message_mtime_ns = std::max(chat.last_message_mtime_ns, mtime);
       WakeRecipient(chat, node, name + "." + node);
       return true;
     }

@@ -75,6 +75,22 @@ class NodeDirectory {
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines);
 
+// As WriteMessageFile for data already joined, under `base` (or a stand-in
+// on a clash) and stamped `mtime` or later: one recipient's own copy of a
+// message.
+bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+                        const std::string& base, int64_t mtime);
+
+// The stamp of the next message file this process writes at `now`: the time
+// of day (to the nanosecond on the real clock), and always later than the
+// last stamp this process gave.
+int64_t MessageStampNs(ChatSession& chat, const LocalTime& now);
+
+// Tells the recipient's session that `name` is there for it, so it need not
+// wait for its watch or search. Only a hint: a node number that is not one
+// or a recipient without a socket is left to find the file itself.
+void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name);
+
 // The names of the files matching a DOS pattern in the door directory, in
 // the order they were written.
 std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern);

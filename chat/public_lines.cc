@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/publish_message.h"
 #include "display/display.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
@@ -27,11 +28,13 @@ enum class Recipients { kOthers, kEverybody };
 void Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
   NodeDirectory dir(chat);
   const int self = chat.Node();
+  std::vector<int> recipients;
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == self) continue;
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
-    WriteMessageFile(chat, std::to_string(k), lines);
+    recipients.push_back(k);
   }
+  PublishMessage(chat, lines, recipients);
 }
 
 // Logs a companion line that could not be drawn; the visit goes on.
