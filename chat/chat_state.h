@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "door/door.h"
 
@@ -56,6 +57,15 @@ struct NodeNameCache {
   std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
 };
 
+// Message files found empty while their writer may still be at work: a
+// program that creates its file under the final name and writes it
+// afterwards. They are looked at again once `due_ms` (the monotonic clock)
+// has come, instead of being shown blank and deleted.
+struct UnwrittenFiles {
+  std::vector<std::string> names;
+  int64_t due_ms = 0;  // 0: nothing to look at again
+};
+
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
   ChatSession(const ChatSession&) = delete;
@@ -70,6 +80,7 @@ struct ChatSession {
   int64_t last_message_mtime_ns = 0;
   IdlePace idle;
   NodeNameCache node_names;
+  UnwrittenFiles unwritten;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -157,6 +157,8 @@ bool IdleUntilKey(ChatSession& chat) {
       search_all = DirectoryChanged(chat);
     }
     search = false;
+    // Files found empty while being written are looked at again.
+    UnwrittenDue(chat, now);
     if (search_all) {
       if (SearchAll(chat, now, trusted)) return false;
     } else if (!door.heard.names.empty()) {
@@ -175,6 +177,7 @@ bool IdleUntilKey(ChatSession& chat) {
     } else {
       timeout = std::min(timeout, kUntrustedPassMs);
     }
+    if (chat.unwritten.due_ms != 0) timeout = std::min(timeout, chat.unwritten.due_ms - now);
     // What the wait hears of lands in door.heard (names, or an overflow),
     // which the next pass looks at; an untrusted watch searches anyway.
     ReleaseTimeSlice(door, int(std::max<int64_t>(timeout, 1)));

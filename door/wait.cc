@@ -108,11 +108,16 @@ bool TakeHints(Door& door, const PollSet& set) {
   const std::string pattern = "PU*." + std::to_string(door.session.NodeNumber);
   auto own = [&pattern](std::string_view name) { return OwnMessageName(pattern, name); };
   bool changed = false;
-  if (set.Ready(set.wake)) changed |= door.wake->Drain(own, door.heard);
+  const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  changed |= woken;
   DirWatch* watch = door.io.watch;
   if (watch == nullptr) return changed;
-  // A resting watch was not polled: its events stay queued for later.
-  if (set.Ready(set.watch)) {
+  // A resting watch was not polled: its events stay queued for later, except
+  // when a datagram named a file for this node. Then every name the watch
+  // queued is taken in too, so that an older file from a writer that sends
+  // no datagram (another program) is shown before the newer one, in the
+  // order written.
+  if (set.Ready(set.watch) || (woken && watch->Fd() >= 0)) {
     std::vector<std::string> names;
     bool overflow = false;
     if (watch->DrainMatching(own, names, overflow)) changed = true;
