@@ -32,6 +32,7 @@ class TempMessage {
   bool Rewrite() {
     if (rewritten_) return false;
     rewritten_ = true;
+    chat_.door.io.fs->Remove(path_);
     path_.clear();
     Write();
     return true;
