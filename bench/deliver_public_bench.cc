@@ -1,7 +1,7 @@
 // The cost of sending one public message: DeliverPublic to 99 present
-// nodes of a door directory (one look at the directory, then a message
-// file written and published per recipient), with and without 10,000
-// unrelated files beside them.
+// nodes of a door directory (the presence and lockout tests, then the
+// message written once and linked under each recipient's name), with and
+// without 10,000 unrelated files beside them; and its two parts alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "chat/node_files.h"
 #include "chat/public_lines.h"
+#include "chat/publish_message.h"
 #include "door/door.h"
 
 namespace gabline {
@@ -66,6 +68,36 @@ void BM_DeliverPublic99(benchmark::State& state) {
 }
 // 0: the usual door directory; 10000: with unrelated files beside it.
 BENCHMARK(BM_DeliverPublic99)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The presence and lockout tests of a fan-out over nodes 1 to 100.
+void BM_RecipientTests100(benchmark::State& state) {
+  DeliveryDoor d(int(state.range(0)));
+  for (auto _ : state) {
+    NodeDirectory dir(d.chat);
+    int present = 0;
+    for (int k = 1; k <= kScanNodes; ++k)
+      if (dir.IsPresent(k) && !dir.HasLockedOut(k, 1)) ++present;
+    benchmark::DoNotOptimize(present);
+  }
+}
+BENCHMARK(BM_RecipientTests100)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The message written once and linked under 99 names, without the tests.
+void BM_PublishMessage99(benchmark::State& state) {
+  DeliveryDoor d(int(state.range(0)));
+  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+                                          "hello from the bench, one line of text"};
+  std::vector<int> recipients;
+  for (int k = 2; k <= 100; ++k) recipients.push_back(k);
+  for (auto _ : state) {
+    PublishMessage(d.chat, lines, recipients);
+    state.PauseTiming();
+    d.Collect();
+    d.clock.Advance(1000);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PublishMessage99)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace gabline

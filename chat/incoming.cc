@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "display/caller_batch.h"
 #include "display/display.h"
 #include "sys/dir_watch.h"
 #include "sys/door_error.h"
@@ -35,6 +36,8 @@ bool StillBeingWritten(ChatSession& chat, const std::string& name) {
 bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool gone_ok) {
   FileSystem& fs = *chat.door.io.fs;
   bool shown = false;
+  // The messages go to the caller as one write, not one per line.
+  CallerBatch batch(chat.door);
   for (const auto& name : names) {
     const std::string path = chat.Path(name);
     std::string data;

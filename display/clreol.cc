@@ -1,5 +1,6 @@
 #include "display/clear_screen.h"
 
+#include "display/caller_batch.h"
 #include "display/display.h"
 
 namespace gabline {
@@ -19,7 +20,7 @@ void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
 
   if (door.session.LocalMode == 0) {
     ColorPrint(door, std::string(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
-    door.io.channel->ComSendString(erase);
+    SendCallerText(door, erase);
   }
 
   ColorPrint(door, std::string(), 0, 0, 0, 0, door.screen.CursorRow, door.screen.CursorCol, 0,

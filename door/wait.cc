@@ -95,9 +95,15 @@ PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms) {
   return set;
 }
 
-// True for a name of a message file for this node ("PU*." + node).
-bool OwnMessageName(const std::string& pattern, std::string_view name) {
-  return DosWildcardMatch(pattern, name);
+// True for a name of a message file for this node: "PU*." + node as DOS
+// matches it (the base, up to the last dot, begins with "PU" in any case;
+// the extension is the node's number). Said without the general matcher:
+// every node tests every name a fan-out creates.
+bool OwnMessageName(std::string_view ext, std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < 2) return false;
+  if ((name[0] | 0x20) != 'p' || (name[1] | 0x20) != 'u') return false;
+  return name.substr(dot + 1) == ext;
 }
 
 // Reads what the wake socket and the watch said during a wait and keeps the
@@ -105,8 +111,8 @@ bool OwnMessageName(const std::string& pattern, std::string_view name) {
 // something to look at: a name, an overflow, or an untrusted watch (whose
 // silence means nothing).
 bool TakeHints(Door& door, const PollSet& set) {
-  const std::string pattern = "PU*." + std::to_string(door.session.NodeNumber);
-  auto own = [&pattern](std::string_view name) { return OwnMessageName(pattern, name); };
+  const std::string ext = std::to_string(door.session.NodeNumber);
+  auto own = [&ext](std::string_view name) { return OwnMessageName(ext, name); };
   bool changed = false;
   const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
   changed |= woken;
