@@ -42,9 +42,9 @@ struct IdlePace {
   // The time settings the last time checks saw; a sysop key that changes
   // one has them run again at once.
   int64_t heartbeat_inputs = 0;
-  // True when the idle prompt last ended by showing messages (no command
-  // ran since): the prompt that follows need not search the directory again.
-  bool ended_by_showing = false;
+  // True once the visit's first full search of the door directory ran: after
+  // it a trusted watch and the wake datagrams name every file that comes.
+  bool searched = false;
 };
 
 // The door directory's presence and lockout names as another copy may have

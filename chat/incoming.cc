@@ -35,27 +35,32 @@ bool StillBeingWritten(ChatSession& chat, const std::string& name) {
 // `gone_ok` (a name heard of, which may be stale).
 bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool gone_ok) {
   FileSystem& fs = *chat.door.io.fs;
-  bool shown = false;
-  // The messages go to the caller as one write, not one per line.
-  CallerBatch batch(chat.door);
-  for (const auto& name : names) {
-    const std::string path = chat.Path(name);
-    std::string data;
-    if (int err = fs.ReadFile(path, data); err != 0) {
-      if (gone_ok && err == ENOENT) continue;
-      ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
+  std::vector<std::string> shown;
+  {
+    // The messages go to the caller as one write, not one per line, and
+    // before the deletions, which may wait for the directory.
+    CallerBatch batch(chat.door);
+    for (const auto& name : names) {
+      const std::string path = chat.Path(name);
+      std::string data;
+      if (int err = fs.ReadFile(path, data); err != 0) {
+        if (gone_ok && err == ENOENT) continue;
+        ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
+      }
+      if (data.empty() && StillBeingWritten(chat, name)) continue;
+      NewLines(chat.door, 1);
+      for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
+      shown.push_back(path);
     }
-    if (data.empty() && StillBeingWritten(chat, name)) continue;
-    NewLines(chat.door, 1);
-    for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
-    shown = true;
-    // Only this node deletes its messages; one that is already gone is no
-    // error.
+  }
+  for (const auto& path : shown) {
+    // Only this node deletes its messages (its own name of the file); one
+    // that is already gone is no error.
     if (int err = fs.Remove(path); err != 0 && err != ENOENT) {
       ThrowErrno(err, kLocIncomingDelete, "cannot delete " + path);
     }
   }
-  return shown;
+  return !shown.empty();
 }
 
 }  // namespace

@@ -110,9 +110,27 @@ bool OwnMessageName(std::string_view ext, std::string_view name) {
 // names of this node's message files in door.heard. True when this node has
 // something to look at: a name, an overflow, or an untrusted watch (whose
 // silence means nothing).
+// Reads the watch's queued events without blocking; keeps the names of this
+// node's message files in door.heard. True when a name or an overflow came.
+bool DrainWatch(Door& door, const NameFilter& own) {
+  DirWatch* watch = door.io.watch;
+  if (watch == nullptr || watch->Fd() < 0) return false;
+  std::vector<std::string> names;
+  bool overflow = false;
+  const bool any = watch->DrainMatching(own, names, overflow);
+  for (auto& name : names) door.heard.Add(std::move(name));
+  if (overflow) door.heard.overflow = true;
+  return any;
+}
+
+NameFilter OwnMessageFilter(const Door& door) {
+  return [ext = std::to_string(door.session.NodeNumber)](std::string_view name) {
+    return OwnMessageName(ext, name);
+  };
+}
+
 bool TakeHints(Door& door, const PollSet& set) {
-  const std::string ext = std::to_string(door.session.NodeNumber);
-  auto own = [&ext](std::string_view name) { return OwnMessageName(ext, name); };
+  const NameFilter own = OwnMessageFilter(door);
   bool changed = false;
   const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
   changed |= woken;
@@ -123,13 +141,7 @@ bool TakeHints(Door& door, const PollSet& set) {
   // queued is taken in too, so that an older file from a writer that sends
   // no datagram (another program) is shown before the newer one, in the
   // order written.
-  if (set.Ready(set.watch) || (woken && watch->Fd() >= 0)) {
-    std::vector<std::string> names;
-    bool overflow = false;
-    if (watch->DrainMatching(own, names, overflow)) changed = true;
-    for (auto& name : names) door.heard.Add(std::move(name));
-    if (overflow) door.heard.overflow = true;
-  }
+  if (set.Ready(set.watch) || woken) changed |= DrainWatch(door, own);
   if (!watch->Trusted()) changed = true;
   return changed;
 }
@@ -221,6 +233,8 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
 }
 
 }  // namespace
+
+bool TakeWatchedNames(Door& door) { return DrainWatch(door, OwnMessageFilter(door)); }
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
 
