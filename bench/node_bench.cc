@@ -63,6 +63,16 @@ struct Options {
   double fanout_ms = -1;
   double fanout_big_ms = -1;
   bool door_only = false;  // only the door's own run (for profiling)
+  // The smaller door directories of the growth row (the full run is the
+  // last step), each with this many messages.
+  std::vector<int> growth = {10, 25, 50};
+  int growth_messages = 60;
+};
+
+// The latency of one size of the growth row, door and floor.
+struct GrowthStep {
+  int nodes = 0;
+  double door_median = NAN, door_p99 = NAN, floor_median = NAN, floor_p99 = NAN;
 };
 
 // ---------------------------------------------------------------- figures
@@ -774,9 +784,9 @@ const char* Met(bool ok) { return ok ? "yes" : "NO"; }
 
 void Report(const Options& o, const RunFigures& d, const std::optional<RunFigures>& big,
             const std::optional<RunFigures>& off, const std::optional<RunFigures>& silent,
-            const RunFigures& fl, const IrcFigures& irc) {
+            const RunFigures& fl, const IrcFigures& irc, const std::vector<GrowthStep>& growth) {
   printf("\nDoor figures at %d nodes (%s)\n\n", o.nodes, Machine().c_str());
-  Row("figure", "door", "floor", "IRC", "goal", "met");
+  Row("figure", "door", "floor", "IRC (" + std::to_string(irc.clients) + ")", "goal", "met");
   printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(18, '-').c_str(),
          std::string(14, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
          std::string(6, '-').c_str());
@@ -785,7 +795,7 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
   Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(fl.lat_median_ms, 3),
       Fmt(irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
   Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3),
-      Fmt(irc.p99_ms, 3), "< 10", Met(d.lat_p99_ms < 10.0));
+      Fmt(irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
   Row("  ratio to floor (median / p99)",
       Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "",
       "", "", "");
@@ -793,28 +803,36 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
       Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "",
       "", "");
   if (o.fanout_ms >= 0)
-    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 5",
-        Met(o.fanout_ms < 5.0));
+    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 1.5",
+        Met(o.fanout_ms < 1.5));
   Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(fl.wake_cpu_ms, 2),
-      Fmt(irc.wake_cpu_ms, 2), "< 20", Met(d.wake_cpu_ms < 20.0));
+      Fmt(irc.wake_cpu_ms, 2), "< 10", Met(d.wake_cpu_ms < 10.0));
   Row("echo latency p99, ms", Fmt(d.echo_p99_ms, 3), Fmt(fl.echo_p99_ms, 3), "-", "< 2",
       Met(d.echo_p99_ms < 2.0));
   if (big) {
-    const double ri = big->idle_cpu_pct / d.idle_cpu_pct;
-    const double rl = big->lat_median_ms / d.lat_median_ms;
-    const double rp = big->lat_p99_ms / d.lat_p99_ms;
-    // Figures this small are noise-bound: a ratio also passes when the
-    // figure with the files still sits well inside its own goal's tenth.
+    // Within 1.2x of the run without the files; a figure this small is
+    // noise-bound, so it also passes while it sits within a tenth of its
+    // own goal.
+    auto within = [](double with_files, double without, double goal) {
+      return with_files <= 1.2 * without || with_files < goal / 10;
+    };
+    const bool ok = within(big->idle_cpu_pct, d.idle_cpu_pct, 1.0) &&
+                    within(big->lat_median_ms, d.lat_median_ms, 2.0) &&
+                    within(big->lat_p99_ms, d.lat_p99_ms, 6.0) &&
+                    within(big->wake_cpu_ms, d.wake_cpu_ms, 10.0) &&
+                    (o.fanout_big_ms < 0 || within(o.fanout_big_ms, o.fanout_ms, 1.5));
     Row("10k files: idle CPU, %", Fmt(big->idle_cpu_pct, 3), "", "", "<= 1.2x",
         Ratio(big->idle_cpu_pct, d.idle_cpu_pct));
     Row("10k files: latency median, ms", Fmt(big->lat_median_ms, 3), "", "", "<= 1.2x",
         Ratio(big->lat_median_ms, d.lat_median_ms));
     Row("10k files: latency p99, ms", Fmt(big->lat_p99_ms, 3), "", "", "<= 1.2x",
         Ratio(big->lat_p99_ms, d.lat_p99_ms));
-    Row("10k files: within 1.2x", "", "", "", "", Met(ri <= 1.2 && rl <= 1.2 && rp <= 1.2));
     if (o.fanout_big_ms >= 0)
-      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "", "");
-    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "", "");
+      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "<= 1.2x",
+          Ratio(o.fanout_big_ms, o.fanout_ms));
+    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "<= 1.2x",
+        Ratio(big->wake_cpu_ms, d.wake_cpu_ms));
+    Row("10k files: within 1.2x", "", "", "", "", Met(ok));
   }
   Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
@@ -827,6 +845,17 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
     Row(f.name + ": latency median, ms", Fmt(f.lat_median_ms, 1), "", "", "report", "");
     Row(f.name + ": latency p99, ms", Fmt(f.lat_p99_ms, 1), "", "", "report", "");
     Row(f.name + ": wake-up CPU, ms", Fmt(f.wake_cpu_ms, 2), "", "", "report", "");
+  }
+  if (!growth.empty()) {
+    std::string sizes, door, floor;
+    for (const GrowthStep& g : growth) {
+      const char* sep = sizes.empty() ? "" : " / ";
+      sizes += sep + std::to_string(g.nodes);
+      door += sep + Fmt(g.door_median, 2) + " (" + Fmt(g.door_p99, 2) + ")";
+      floor += sep + Fmt(g.floor_median, 2) + " (" + Fmt(g.floor_p99, 2) + ")";
+    }
+    printf("\nLatency as the nodes grow, median (p99) ms, at %s nodes:\n", sizes.c_str());
+    printf("  door:  %s\n  floor: %s\n", door.c_str(), floor.c_str());
   }
   printf("\nSamples: %d messages, %d deliveries (%d lost) on the door; startup median (max)\n",
          d.messages, d.recipients, d.lost);
@@ -865,6 +894,7 @@ int Main(int argc, char** argv) {
       o.floor_idle_s = 3;
       o.floor_messages = 10;
       o.big_messages = 5;
+      o.growth_messages = 10;
     } else {
       fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -904,7 +934,26 @@ int Main(int argc, char** argv) {
     silent = DoorRun(o, "silent untrusted watch", 0, Watch::kSilent, o.untrusted_idle_s,
                      o.untrusted_messages);
   }
-  Report(o, *d, big, off, silent, *fl, irc);
+  std::vector<GrowthStep> growth;
+  for (int n : o.growth) {
+    if (n >= o.nodes) continue;
+    Options small = o;
+    small.nodes = n;
+    GrowthStep g;
+    g.nodes = n;
+    if (auto f = DoorRun(small, "growth", 0, Watch::kTrusted, 1, o.growth_messages)) {
+      g.door_median = f->lat_median_ms;
+      g.door_p99 = f->lat_p99_ms;
+    }
+    if (auto f = FloorRun(small, 1, o.growth_messages)) {
+      g.floor_median = f->lat_median_ms;
+      g.floor_p99 = f->lat_p99_ms;
+    }
+    growth.push_back(g);
+  }
+  growth.push_back(GrowthStep{o.nodes, d->lat_median_ms, d->lat_p99_ms, fl->lat_median_ms,
+                              fl->lat_p99_ms});
+  Report(o, *d, big, off, silent, *fl, irc, growth);
   return 0;
 }
 
