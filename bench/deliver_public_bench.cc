@@ -4,6 +4,8 @@
 // without 10,000 unrelated files beside them; and its two parts alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,9 +84,18 @@ void BM_RecipientTests100(benchmark::State& state) {
 }
 BENCHMARK(BM_RecipientTests100)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-// The message written once and linked under 99 names, without the tests.
+// The message written once and linked under 99 names, without the tests;
+// the second argument is the number of other sessions watching the
+// directory (every link queues an event for each of them).
 void BM_PublishMessage99(benchmark::State& state) {
   DeliveryDoor d(int(state.range(0)));
+  std::vector<int> watchers;
+  for (int i = 0; i < state.range(1); ++i) {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) break;
+    inotify_add_watch(fd, d.dir.c_str(), IN_CREATE | IN_MOVED_TO);
+    watchers.push_back(fd);
+  }
   const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
                                           "hello from the bench, one line of text"};
   std::vector<int> recipients;
@@ -92,12 +103,23 @@ void BM_PublishMessage99(benchmark::State& state) {
   for (auto _ : state) {
     PublishMessage(d.chat, lines, recipients);
     state.PauseTiming();
+    // The watchers read their events, as the sessions do.
+    char buf[65536];
+    for (int fd : watchers)
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
     d.Collect();
     d.clock.Advance(1000);
     state.ResumeTiming();
   }
+  for (int fd : watchers) close(fd);
 }
-BENCHMARK(BM_PublishMessage99)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PublishMessage99)
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({0, 99})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 }  // namespace
 }  // namespace gabline
