@@ -4,6 +4,7 @@
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
 #include "chat/public_lines.h"
+#include "chat/word_mask.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "sys/door_error.h"
@@ -127,8 +128,8 @@ void DoAction(ChatSession& chat) {
   if (!AskAction(chat, kActionFile, text)) return;
   ChatPrint(chat, "Enter NAME (Not Node #) of Person Action is Directed: ", 9, false);
   ChatInput(chat, kTargetLength);
-  const std::string target = chat.door.input.KeyString;
-  DeliverLine(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
+  const std::string target = MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords);
+  DeliverAction(chat, ActionLine(chat.Node(), FillAction(text, chat.Alias, '~', target)));
 }
 
 void DoNodeAction(ChatSession& chat) {

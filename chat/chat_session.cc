@@ -1,6 +1,7 @@
 #include "chat/chat_session.h"
 
 #include "chat/actions.h"
+#include "chat/alias_choice.h"
 #include "chat/chance.h"
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
@@ -8,6 +9,7 @@
 #include "chat/node_files.h"
 #include "chat/private_lockout.h"
 #include "chat/public_lines.h"
+#include "chat/recent_lines.h"
 #include "chat/telegram.h"
 #include "chat/who_help.h"
 #include "display/boxit.h"
@@ -22,7 +24,6 @@
 namespace gabline {
 namespace {
 
-constexpr int16_t kAliasLength = 40;
 constexpr int kBannerWidth = 76;
 constexpr const char* kBannerTitle = "Gabline  -  the Multinode Chat Door  -  Version 1.0";
 
@@ -79,6 +80,7 @@ void RunChat(Door& door, const std::vector<std::string>& args) {
 
 void ChatVisit(ChatSession& chat) {
   Door& door = chat.door;
+  TurnAwayBannedCaller(chat);
   ClearScreen(door);
   ShowBriefFile(chat);
   PressEnter(door);
@@ -90,16 +92,16 @@ void ChatVisit(ChatSession& chat) {
   ClearScreen(door);
   StartupCleanup(chat);
 
-  ChatPrint(chat, "Enter Alias to Use Here : ", 12, false);
-  ChatInput(chat, kAliasLength);
-  chat.Alias = RTrim(door.input.KeyString);
+  ChooseAlias(chat);
   WritePresenceFile(chat);
+  NoteArrival(chat);
 
   ClearScreen(door);
   TitleBar(chat, kPresentTitle);
   ListPresent(chat);
   PressEnter(door);
   ClearScreen(door);
+  ShowRecentLines(chat);
   CommandPrompt(chat);
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chat/recent_record.h"
 #include "door/door.h"
 
 namespace gabline {
@@ -66,6 +67,21 @@ struct UnwrittenFiles {
   int64_t due_ms = 0;  // 0: nothing to look at again
 };
 
+// What the record of recent lines did for this visit.
+struct RecentLinesState {
+  // Entries stamped before this were said before the caller came.
+  int64_t joined_before_ns = 0;
+  // The entries shown at the join; a live message file that repeats one is
+  // dropped unseen.
+  std::vector<RecentEntry> shown;
+  // Entries this node could not add to the record, and whether the sysop
+  // was told (once a session).
+  int left_out = 0;
+  bool left_out_logged = false;
+  bool read_failure_logged = false;
+  bool healed_logged = false;
+};
+
 struct ChatSession {
   explicit ChatSession(Door& d) : door(d) {}
   ChatSession(const ChatSession&) = delete;
@@ -81,6 +97,7 @@ struct ChatSession {
   IdlePace idle;
   NodeNameCache node_names;
   UnwrittenFiles unwritten;
+  RecentLinesState recent;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/recent_lines.h"
 #include "display/caller_batch.h"
 #include "display/display.h"
 #include "sys/dir_watch.h"
@@ -48,6 +49,8 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
         ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
       }
       if (data.empty() && StillBeingWritten(chat, name)) continue;
+      // Already shown among the lines said before the caller came.
+      if (DropShownAtArrival(chat, path, data)) continue;
       NewLines(chat.door, 1);
       for (const auto& line : SplitLines(data)) ChatPrint(chat, line, 7);
       shown.push_back(path);

@@ -18,20 +18,6 @@ std::string TwoDigits(int v) {
   return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
 }
 
-// The local time as nanoseconds since the epoch, the clock a message
-// file's stamp is made from.
-int64_t EpochNs(const LocalTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  return int64_t(std::mktime(&tm)) * 1'000'000'000;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -53,15 +39,6 @@ void WakeRecipient(ChatSession& chat, const std::string& node, const std::string
   } else {
     SendWake(door.door_dir, number, name);
   }
-}
-
-int64_t MessageStampNs(ChatSession& chat, const LocalTime& now) {
-  // On the real clock the stamp is the time of day to the nanosecond, as
-  // the kernel stamps another program's file written at the same moment, so
-  // files of every writer sort by when they were written. A test clock
-  // gives its whole second.
-  const int64_t at = chat.door.io.clock->IsReal() ? FileClockNs() : EpochNs(now);
-  return std::max(at, chat.last_message_mtime_ns + 1);
 }
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
@@ -148,11 +125,27 @@ std::string NodeDirectory::PresencePath(int node) {
   return chat_.Path(found.empty() ? name : found);
 }
 
+int64_t NextMessageStamp(ChatSession& chat) {
+  // On the real clock the stamp is the time of day to the nanosecond, as
+  // the kernel stamps another program's file written at the same moment, so
+  // files of every writer sort by when they were written. A test clock
+  // gives its whole second.
+  Clock& clock = *chat.door.io.clock;
+  const int64_t at = clock.IsReal() ? FileClockNs() : EpochNs(clock.Now());
+  const int64_t stamp = std::max(at, chat.last_message_mtime_ns + 1);
+  chat.last_message_mtime_ns = stamp;
+  return stamp;
+}
+
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines) {
+  return WriteMessageFile(chat, node, lines, NextMessageStamp(chat));
+}
+
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines, int64_t stamp) {
   const LocalTime now = chat.door.io.clock->Now();
-  return PublishMessageCopy(chat, node, JoinCrLf(lines), MessageBase(now),
-                            MessageStampNs(chat, now));
+  return PublishMessageCopy(chat, node, JoinCrLf(lines), MessageBase(now), stamp);
 }
 
 bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,

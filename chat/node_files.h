@@ -74,17 +74,22 @@ class NodeDirectory {
 // delivered). Other failures throw DoorError.
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines);
+// The same with the stamp given: one delivery to many nodes stamps every
+// recipient's file alike (a file whose name another writer took is
+// stamped after that writer's file).
+bool WriteMessageFile(ChatSession& chat, const std::string& node,
+                      const std::vector<std::string>& lines, int64_t stamp);
+
+// The stamp (nanoseconds since 1970) of the next message file this process
+// writes: the current time (to the nanosecond on the real clock), strictly
+// later than the last stamp it gave.
+int64_t NextMessageStamp(ChatSession& chat);
 
 // As WriteMessageFile for data already joined, under `base` (or a stand-in
 // on a clash) and stamped `mtime` or later: one recipient's own copy of a
 // message.
 bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
                         const std::string& base, int64_t mtime);
-
-// The stamp of the next message file this process writes at `now`: the time
-// of day (to the nanosecond on the real clock), and always later than the
-// last stamp this process gave.
-int64_t MessageStampNs(ChatSession& chat, const LocalTime& now);
 
 // Tells the recipient's session that `name` is there for it, so it need not
 // wait for its watch or search. Only a hint: a node number that is not one

@@ -9,6 +9,8 @@
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
 #include "chat/publish_message.h"
+#include "chat/recent_lines.h"
+#include "chat/word_mask.h"
 #include "display/display.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
@@ -25,16 +27,20 @@ constexpr double kCountLimit = 1e9;
 // Who gets a line delivered to many nodes.
 enum class Recipients { kOthers, kEverybody };
 
-void Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
+// Writes the lines to every recipient's file, all with one stamp, which it
+// returns.
+int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
   NodeDirectory dir(chat);
   const int self = chat.Node();
+  const int64_t stamp = NextMessageStamp(chat);
   std::vector<int> recipients;
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == self) continue;
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
     recipients.push_back(k);
   }
-  PublishMessage(chat, lines, recipients);
+  PublishMessage(chat, lines, recipients, stamp);
+  return stamp;
 }
 
 // Logs a companion line that could not be drawn; the visit goes on.
@@ -62,17 +68,22 @@ std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& head
     ChatPrint(chat, ">", 8, false);
     ChatInput(chat, kMessageWidth);
     if (chat.door.input.KeyString.empty()) break;
-    lines.push_back(chat.door.input.KeyString);
+    lines.push_back(MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords));
   }
   return lines;
 }
 
 void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines) {
-  Deliver(chat, lines, Recipients::kOthers);
+  // Kept for late joiners once every recipient has it.
+  KeepSaid(chat, Deliver(chat, lines, Recipients::kOthers), lines);
 }
 
 void DeliverLine(ChatSession& chat, const std::string& line) {
   Deliver(chat, {line}, Recipients::kEverybody);
+}
+
+void DeliverAction(ChatSession& chat, const std::string& line) {
+  KeepSaid(chat, Deliver(chat, {line}, Recipients::kEverybody), {line});
 }
 
 std::string ArtFileName(int node) { return std::to_string(node) + ".ART"; }

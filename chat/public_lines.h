@@ -26,12 +26,16 @@ void SendPublic(ChatSession& chat);
 std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& header);
 
 // Writes `lines` to every present node from 1 to 100 other than this one
-// that has not locked this node out.
+// that has not locked this node out, and keeps them for late joiners.
 void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines);
 
 // Writes the one `line` to every present node from 1 to 100 that has not
 // locked this node out, this node included.
 void DeliverLine(ChatSession& chat, const std::string& line);
+
+// DeliverLine for an action said to everybody, which is also kept for late
+// joiners (a companion line is not).
+void DeliverAction(ChatSession& chat, const std::string& line);
 
 // The art file of a node: the label shown after "Node", the speaker, the
 // count of the draw and the text lines.

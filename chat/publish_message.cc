@@ -93,13 +93,16 @@ Linked LinkFor(ChatSession& chat, TempMessage& temp, const std::string& base, in
 
 std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
                                 const std::vector<int>& recipients) {
+  return PublishMessage(chat, lines, recipients, NextMessageStamp(chat));
+}
+
+std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
+                                const std::vector<int>& recipients, int64_t mtime) {
   std::vector<int> reached;
   if (recipients.empty()) return reached;
-  const LocalTime now = chat.door.io.clock->Now();
-  const std::string base = MessageBase(now);
+  const std::string base = MessageBase(chat.door.io.clock->Now());
   const std::string data = JoinCrLf(lines);
-  const int64_t mtime = MessageStampNs(chat, now);
-  chat.last_message_mtime_ns = mtime;
+  chat.last_message_mtime_ns = std::max(chat.last_message_mtime_ns, mtime);
   TempMessage temp(chat, data, mtime);
   bool links = true;
   for (int k : recipients) {

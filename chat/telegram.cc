@@ -4,6 +4,7 @@
 
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
+#include "chat/word_mask.h"
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -121,7 +122,7 @@ void SendTelegram(ChatSession& chat) {
     ChatPrint(chat, std::to_string(slot + 1) + ":", 5, false);
     ChatInput(chat, kTelegramWidth);
     if (chat.door.input.KeyString.empty()) break;
-    slots[slot] = chat.door.input.KeyString;
+    slots[slot] = MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords);
   }
   PublishTelegram(chat, dir, node, JoinCrLf(TelegramLines(chat.Alias, slots)));
   ChatPrint(chat, "Telegram Sent to node " + NumText(node), 15);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "sys/video.h"
@@ -66,6 +69,44 @@ void Shadow(Door& door, int row, int from, int to, int16_t shadow) {
   Piece(door, chars, int16_t(fore), shadow, int16_t(row), int16_t(from));
 }
 
+// The box's rows as text, top to bottom, each on a line of its own and
+// indented to the box's column: the box for a terminal that cannot place
+// its pieces.
+std::string PlainRows(const Frame& f, int left, int rows, int inner, const std::string& title,
+                      bool fill, uint8_t fill_char) {
+  const std::string indent(size_t(std::max(left - 1, 0)), ' ');
+  std::string top = char(f.top_left) + Run(f.horizontal, inner) + char(f.top_right);
+  if (!title.empty()) {
+    const std::string padded = " " + title + " ";
+    const int spare = inner - int(padded.size());
+    const int run = spare / 2 - 1;
+    top = char(f.top_left) + Run(f.horizontal, run) + char(f.title_left) + padded +
+          char(f.title_right) + Run(f.horizontal, run + spare % 2) + char(f.top_right);
+  }
+  std::string out = indent + top + "\r\n";
+  for (int row = 1; row < rows - 1; ++row)
+    out += indent + char(f.vertical) + Run(fill ? fill_char : ' ', inner) + char(f.vertical) +
+           "\r\n";
+  if (rows > 1)
+    out += indent + char(f.bottom_left) + Run(f.horizontal, inner) + char(f.bottom_right) + "\r\n";
+  return out;
+}
+
+// While it lives, the colour writer draws on the local screen only.
+class CallerMuted {
+ public:
+  explicit CallerMuted(Door& door) : door_(door), was_(door.session.LocalMode) {
+    door_.session.LocalMode = 1;
+  }
+  ~CallerMuted() { door_.session.LocalMode = was_; }
+  CallerMuted(const CallerMuted&) = delete;
+  CallerMuted& operator=(const CallerMuted&) = delete;
+
+ private:
+  Door& door_;
+  int16_t was_;
+};
+
 }  // namespace
 
 void BoxIt(Door& door, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t style,
@@ -78,6 +119,13 @@ void BoxIt(Door& door, int16_t top, int16_t left, int16_t bottom, int16_t right,
   const bool shadowed = shadow >= 0 && shadow <= 7;
 
   if (int(title.size()) > inner - 4) title.clear();
+
+  // A plain-text caller's terminal cannot place the pieces (they would run
+  // together on one line): the local screen shows the box as drawn, the
+  // caller gets its rows as plain lines.
+  const bool plain_caller = door.session.LocalMode == 0 && door.session.AnsiOn != -1;
+  std::optional<CallerMuted> muted;
+  if (plain_caller) muted.emplace(door);
 
   if (title.empty()) {
     Piece(door, char(f.top_left) + Run(f.horizontal, inner) + char(f.top_right), frameFore,
@@ -109,6 +157,13 @@ void BoxIt(Door& door, int16_t top, int16_t left, int16_t bottom, int16_t right,
   }
 
   if (fill) door.local.SetAttr(uint8_t(ColorToAttr(fillFore, fillBack)));
+
+  if (plain_caller) {
+    muted.reset();
+    door.io.channel->ComSendString(
+        PlainRows(f, left, bottom - top + 1, inner, title, fill, uint8_t(fillChar)));
+    door.screen.CursorCol = 1;
+  }
 }
 
 }  // namespace gabline

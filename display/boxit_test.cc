@@ -159,5 +159,19 @@ TEST_F(BoxItTest, ShadowNeverLeavesTheSessionWindow) {
   EXPECT_EQ(grid.Cells(23, 31, 32), "  ");
 }
 
+TEST_F(BoxItTest, PlainCallerGetsTheRowsAsLinesAndTheLocalScreenTheBox) {
+  t.door.session.AnsiOn = 0;
+  std::string title = "Hi";
+  BoxIt(t.door, 2, 5, 5, 12, 1, 4, 0, 0, 0, 32, 0, title, 15, 1);
+  EXPECT_EQ(t.channel.TakeSent(),
+            "    \xDA\xB4 Hi \xC3\xBF\r\n"
+            "    \xB3      \xB3\r\n"
+            "    \xB3      \xB3\r\n"
+            "    \xC0" + Times(6, 0xC4) + "\xD9\r\n");
+  EXPECT_EQ(t.door.local.RowText(2).substr(4, 8), "\xDA\xB4 Hi \xC3\xBF");
+  EXPECT_EQ(t.door.local.RowText(5).substr(4, 8), "\xC0" + Times(6, 0xC4) + "\xD9");
+  EXPECT_EQ(t.door.session.LocalMode, 0);
+}
+
 }  // namespace
 }  // namespace gabline

@@ -21,7 +21,10 @@ void ClearScreen(Door& door, int16_t& back) {
 
   std::string fore_seq, back_seq;
   AnsiColor(door, 15, back, fore_seq, back_seq);
-  const std::string clear = fore_seq + back_seq + "\x1b[2J";
+  // The erase homes the cursor on a PC console but not on most terminals
+  // (xterm, pyte and many telnet clients leave it where it was), and screen
+  // files and art are streamed from wherever the cursor stands: home it.
+  const std::string clear = fore_seq + back_seq + "\x1b[2J\x1b[H";
 
   if (door.session.LocalMode == 0)
     SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\f");

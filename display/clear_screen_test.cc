@@ -24,9 +24,9 @@ TEST_F(ClearScreenTest, FoldsTheBackgroundAndStoresItBack) {
     int16_t back, folded;
     const char* sent;
   } cases[] = {
-      {0, 0, "\x1b[1;37;40m\x1b[2J"},   {9, 1, "\x1b[1;37;44m\x1b[2J"},
-      {20, 4, "\x1b[1;37;41m\x1b[2J"},  {31, 7, "\x1b[1;37;47m\x1b[2J"},
-      {40, 0, "\x1b[1;37;40m\x1b[2J"},  {-3, -3, "\x1b[1;37;40m\x1b[2J"},
+      {0, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},   {9, 1, "\x1b[1;37;44m\x1b[2J\x1b[H"},
+      {20, 4, "\x1b[1;37;41m\x1b[2J\x1b[H"},  {31, 7, "\x1b[1;37;47m\x1b[2J\x1b[H"},
+      {40, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},  {-3, -3, "\x1b[1;37;40m\x1b[2J\x1b[H"},
   };
   for (const auto& c : cases) {
     int16_t back = c.back;
@@ -80,10 +80,13 @@ TEST_F(ClrEolTest, RemoteAnsiPlacesErasesAndMovesTheTrackedCursor) {
   EXPECT_EQ(t.door.screen.CursorCol, 10);
 }
 
-TEST_F(ClrEolTest, PlainCallerStillGetsTheErase) {
+TEST_F(ClrEolTest, PlainCallerGetsNothingButTheLocalLineIsErased) {
   t.door.session.AnsiOn = 0;
+  t.door.local.GotoXY(5, 1);
+  t.door.local.Write("some text on the row");
   ClrEol(t.door, 5, 10, 0);
-  EXPECT_EQ(t.channel.TakeSent(), "\x1b[1;37;40m\x1b[0K");
+  EXPECT_EQ(t.channel.TakeSent(), "");
+  EXPECT_EQ(t.door.local.RowText(5).substr(0, 12), "some text   ");
 }
 
 TEST_F(ClrEolTest, LocalSessionKeepsTheTrackedCursor) {

@@ -18,7 +18,8 @@ void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
   door.local.GotoXY(row, col);
   door.local.Write(erase);
 
-  if (door.session.LocalMode == 0) {
+  // A plain-text caller's terminal cannot erase a line: it gets nothing.
+  if (door.session.LocalMode == 0 && door.session.AnsiOn == -1) {
     ColorPrint(door, std::string(), 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     SendCallerText(door, erase);
   }

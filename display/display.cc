@@ -167,6 +167,20 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
 
 void SendToCaller(Door& door, std::string_view bytes) { SendCallerText(door, bytes); }
 
+// What scrolls the caller's screen by one line once the text window is
+// full. The line end above left the cursor on row 24; on a 24-row screen one
+// more line end scrolls, but a taller screen (80x25, 80x50) has rows below
+// to fill first and nothing would scroll. So an ANSI caller's cursor first
+// goes to the bottom row, whatever the height (a downward move stops
+// there), the line end scrolls from there, and the cursor comes back to row
+// 23, where the next output is placed: every height scrolls exactly one
+// line and rows 24 and below stay empty. A plain-text caller has no cursor
+// placement, so the text simply runs on down the screen.
+std::string_view ScrollSequence(const Door& door) {
+  if (door.session.AnsiOn == -1) return "\x1b[255B\r\n\x1b[23;1H";
+  return "\r\n";
+}
+
 }  // namespace
 
 void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSeq,
@@ -189,7 +203,7 @@ void NewLines(Door& door, int16_t count) {
     if (door.screen.CursorRow > 23) {
       // The caller's screen scrolls one line more, except after a lone
       // Enter, whose own line end already scrolled it.
-      if (door.input.KeyString != "\r") SendToCaller(door, "\r\n");
+      if (door.input.KeyString != "\r") SendToCaller(door, ScrollSequence(door));
       door.screen.CursorRow = 23;
     }
   }

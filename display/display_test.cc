@@ -241,12 +241,25 @@ TEST(NewLinesTest, StaysOnRow23AndScrollsTheCallerOnceMore) {
   NewLines(t.door, 3);
   EXPECT_EQ(t.door.screen.CursorRow, 23);
   EXPECT_EQ(t.door.screen.CursorCol, 1);
-  EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n\r\n\r\n\r\n");
+  // Each line end past row 23 scrolls the caller's screen from its bottom
+  // row, whatever its height, and comes back to row 23.
+  const std::string scroll = "\x1b[255B\r\n\x1b[23;1H";
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n" + scroll + "\r\n" + scroll);
 
   // After a lone Enter the caller's own line end already scrolled.
   t.door.input.KeyString = "\r";
   NewLines(t.door, 2);
   EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n");
+}
+
+TEST(NewLinesTest, PlainCallerGetsOnlyLineEnds) {
+  TestDoor t;
+  t.MakeRemoteAnsiCaller();
+  t.door.session.AnsiOn = 0;
+  t.door.screen.CursorRow = 23;
+  NewLines(t.door, 2);
+  EXPECT_EQ(t.door.screen.CursorRow, 23);
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n\r\n\r\n");
 }
 
 TEST(NewLinesTest, LocalSessionSendsNothing) {

@@ -1,5 +1,7 @@
 #include "display/error_report.h"
 
+#include "display/caller_notice.h"
+
 #include "door/door_exit.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
@@ -78,6 +80,11 @@ void ErrorText(Door& door, int code, int line) {
   door.ending = true;
   // Every step is tried on its own: a failure while reporting a failure
   // must neither come back here nor keep the door from ending.
+  try {
+    TellCallerUnavailable(door);
+  } catch (const DoorEnded&) {
+  } catch (...) {
+  }
   try {
     ShowReport(door, ErrorMessage(code));
     DelaySeconds(door, 2);

@@ -47,5 +47,28 @@ TEST(ErrorTextTest, ShownWithTheLocalDisplayOffToo) {
   EXPECT_EQ(t.door.local.RowText(20).substr(19, 9), "Disk Full");
 }
 
+TEST(ErrorTextTest, ACallerOnAnOpenLineIsToldInPlainText) {
+  struct Case {
+    const char* name;
+    bool opened;
+    int16_t local_mode;
+    std::string sent;
+  } cases[] = {
+      {"open line", true, 0,
+       "Sorry, the chat is not available on this node right now. Please tell the sysop.\r\n"},
+      {"line not open yet", false, 0, ""},
+      {"local session", true, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor t;
+    t.MakeRemoteAnsiCaller();
+    t.door.channel_opened = c.opened;
+    t.door.session.LocalMode = c.local_mode;
+    EXPECT_THROW(ErrorText(t.door, 55, 7), DoorEnded);
+    EXPECT_EQ(t.channel.sent, c.sent);
+  }
+}
+
 }  // namespace
 }  // namespace gabline

@@ -101,13 +101,16 @@ bool StopKeyArrived(Door& door) {
   return stop;
 }
 
+// Every line of a screen file reaches the caller with CR LF after it, never
+// a NUL: a NUL shows as a blank or a stray glyph on many terminals, and a
+// line without its end runs into the next one.
 void ShowWholeFile(Door& door, const std::vector<std::string>& lines) {
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
-  door.local.Write(joined + "\r\n");
-  SendToCaller(door, joined + std::string(1, '\0'));
-  // The tracked row stays within the session window.
-  door.screen.CursorRow = int16_t(std::clamp<size_t>(lines.size(), 1, 23));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  door.local.Write(text);
+  SendToCaller(door, text);
+  // The next output goes below the file, within the session window.
+  door.screen.CursorRow = int16_t(std::clamp<size_t>(lines.size() + 1, 1, 23));
 }
 
 void ShowPaged(Door& door, const std::vector<std::string>& lines, int16_t option) {
@@ -125,7 +128,7 @@ void ShowPaged(Door& door, const std::vector<std::string>& lines, int16_t option
     } else {
       door.local.SetColor(15, 0);
       door.local.Write(line + "\r\n");
-      SendToCaller(door, line + std::string(1, '\0') + "\r\n");
+      SendToCaller(door, line + "\r\n");
     }
     ++door.screen.CursorRow;
     door.screen.CursorCol = 1;

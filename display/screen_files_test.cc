@@ -31,7 +31,7 @@ std::string Lines(int from, int to) {
 }
 std::string SentLines(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + std::string(1, '\0') + "\r\n";
+  for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -88,35 +88,32 @@ TEST_F(ScreenFilesTest, EnterGoesOnToTheNextPage) {
 
 TEST_F(ScreenFilesTest, ClearScreenAloneStaysPaged) {
   EXPECT_EQ(Ascii("\x1b[2Jtop\r\nnext\n"),
-            kHome + "\x1b[2Jtop" + std::string(1, '\0') + "\r\nnext" + std::string(1, '\0') +
-                "\r\n");
+            kHome + "\x1b[2Jtop\r\nnext\r\n");
 }
 
-TEST_F(ScreenFilesTest, CursorMotionShowsTheWholeFileJoined) {
+TEST_F(ScreenFilesTest, CursorMotionShowsTheWholeFileAtOnce) {
   struct Case {
     const char* name;
     std::string content;
-    std::string joined;
+    std::string sent;
     int16_t row;
   } cases[] = {
-      {"right on the last line", "a\r\nb\nc\x1b[C\n", "abc\x1b[C", 3},
-      {"lower-case save counts", "x\n\x1b[sy", "x\x1b[sy", 2},
-      {"up", "\x1b[Aq", "\x1b[Aq", 1},
+      {"right on the last line", "a\r\nb\nc\x1b[C\n", "a\r\nb\r\nc\x1b[C\r\n", 4},
+      {"lower-case save counts", "x\n\x1b[sy", "x\r\n\x1b[sy\r\n", 3},
+      {"up", "\x1b[Aq", "\x1b[Aq\r\n", 2},
       {"long file keeps the row in the window", Lines(1, 39) + "\x1b[B", "", 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string sent = Ascii(c.content);
-    if (!c.joined.empty()) {
-      EXPECT_EQ(sent, kHome + c.joined + std::string(1, '\0'));
-    }
-    EXPECT_EQ(sent.find("\r\n"), std::string::npos);
+    if (!c.sent.empty()) EXPECT_EQ(sent, kHome + c.sent);
+    EXPECT_EQ(sent.find('\0'), std::string::npos);
     EXPECT_EQ(t.door.screen.CursorRow, c.row);
   }
 }
 
 TEST_F(ScreenFilesTest, ParameterisedMotionIsNotAMarker) {
-  EXPECT_EQ(Ascii("\x1b[5Cx\n"), kHome + "\x1b[5Cx" + std::string(1, '\0') + "\r\n");
+  EXPECT_EQ(Ascii("\x1b[5Cx\n"), kHome + "\x1b[5Cx\r\n");
 }
 
 TEST_F(ScreenFilesTest, NameIsTrimmedAndFoundInAnyCase) {
@@ -124,7 +121,7 @@ TEST_F(ScreenFilesTest, NameIsTrimmedAndFoundInAnyCase) {
   std::string name = "  brief.asc  ";
   ShowAsciiFile(t.door, name, 0, 0);
   EXPECT_EQ(name, "brief.asc");
-  EXPECT_EQ(chunks.TakeSent(), kHome + "hello" + std::string(1, '\0') + "\r\n");
+  EXPECT_EQ(chunks.TakeSent(), kHome + "hello\r\n");
 }
 
 TEST_F(ScreenFilesTest, MissingFileSaysSoAndPauses) {

@@ -16,6 +16,7 @@
 #include "sys/caller_channel.h"
 #include "sys/clock.h"
 #include "sys/dir_watch.h"
+#include "sys/file_lock.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
 #include "sys/wake_socket.h"
@@ -74,6 +75,8 @@ struct Platform {
   FileSystem* fs = nullptr;
   DirWatch* watch = nullptr;
   bool keep_channel = false;
+  // The lock files the nodes share; null: the machine's own.
+  FileLocks* locks = nullptr;
 };
 
 struct Door {
@@ -85,6 +88,8 @@ struct Door {
   SessionRecord session;
   DoorSettings settings;
   SysopSettings sysop;  // GABLINE.INI, read once at start-up
+  // The sysop log could not be rotated once already (reported once).
+  bool log_rotation_failed = false;
   ScreenState screen;
   InputState input;
   LocalScreen local;

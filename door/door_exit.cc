@@ -7,6 +7,7 @@
 #include "display/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
+#include "door/sysop_log_limit.h"
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
@@ -108,7 +109,15 @@ void ReleaseEnds(Door& door) {
   door.ends_released = true;
   // Senders find no socket from now on, rather than one nobody reads.
   door.wake.reset();
-  if (door.io.console != nullptr) door.io.console->Shutdown();
+  if (door.io.console != nullptr) {
+    // The last picture (the farewell, "Returning you to DOS") is shown
+    // before the console goes, so a terminal console can leave it readable.
+    try {
+      door.io.console->Present(door.local, true);
+    } catch (...) {
+    }
+    door.io.console->Shutdown();
+  }
   if (door.io.channel != nullptr && (door.channel_opened || door.session.LocalMode == 0)) {
     door.io.channel->ComClose();
   }
@@ -146,6 +155,7 @@ void SysopLog(Door& door, const std::string& message) {
     if (u < 32 || u == 127) c = '?';
   }
   door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
+  KeepSysopLogBounded(door, door.door_dir + "/" + kSysopLogName);
 }
 
 }  // namespace gabline

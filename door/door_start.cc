@@ -13,6 +13,7 @@
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "door/caller_line_setup.h"
+#include "door/sysop_settings_load.h"
 #include "dropfiles/getsys.h"
 #include "sys/door_error.h"
 #include "sys/video.h"
@@ -181,6 +182,22 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
   door.channel_opened = true;
 }
 
+// A session refused before its line was opened: a line the BBS handed over
+// (standard I/O, a socket, a serial descriptor) is the caller's own, so it
+// is opened for the error report to tell them. A COM port the door would
+// open itself may be the very line of the session that holds the node, and
+// stays untouched.
+void OpenLineToTellTheCaller(Door& door, const CallerLineChoice& choice) {
+  if (door.session.LocalMode != 0 || door.channel_opened) return;
+  if (choice.kind != CallerLineKind::kStdio && choice.kind != CallerLineKind::kSocket &&
+      choice.kind != CallerLineKind::kSerialFd)
+    return;
+  InstallCallerLine(door, choice);
+  int status = 0;
+  door.io.channel->ComOpen(door.session.ComPort, status, 0, 0, 0, 3, 1);
+  door.channel_opened = status == kFossilReady;
+}
+
 }  // namespace
 
 void DoorStart(Door& door, const std::vector<std::string>& args) {
@@ -216,10 +233,17 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
     ReadConfigurationAndDropFile(door, line, env);
     ApplyInvariants(door);
   }
+  // Once the node is known, so that a complaint is logged under it.
+  LoadSysopSettings(door);
 
   const CallerLineChoice choice = SettleCallerLine(door, line.TelnetSwitch);
   // One live session per node, before anything touches a node file.
-  TakeNodeLock(door, kLocNodeLock);
+  try {
+    TakeNodeLock(door, kLocNodeLock);
+  } catch (const DoorError&) {
+    OpenLineToTellTheCaller(door, choice);
+    throw;
+  }
   InstallCallerLine(door, choice);
   // The sysop's view of the node, from any terminal: only now that the
   // node is ours may its socket be replaced.

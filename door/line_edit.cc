@@ -24,8 +24,11 @@ bool IsErase(const std::string& key) {
   // Most Linux terminals and telnet clients send DEL (127) for Backspace.
   return key == "\b" || key == "\x7f";
 }
+// A byte above 127 reaches the editor only as a character the caller or the
+// sysop typed (the channel and the console turn UTF-8 into CP437 and drop
+// every other such byte).
 bool IsText(const std::string& key) {
-  return key.size() == 1 && uint8_t(key[0]) > 31 && uint8_t(key[0]) < 127;
+  return key.size() == 1 && uint8_t(key[0]) > 31 && uint8_t(key[0]) != 127;
 }
 
 // One call's working state besides the current line, which lives in

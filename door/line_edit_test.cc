@@ -51,6 +51,29 @@ TEST_F(LineEditTest, TypingPastColumn79MovesTheLastWordToTheNextRow) {
   EXPECT_EQ(t.door.screen.CursorRow, 3);  // the wrap and the closing line end
 }
 
+TEST_F(LineEditTest, AWrapOnRow23ScrollsTheCallersScreenFromItsBottomRow) {
+  t.door.screen.CursorRow = 23;
+  const std::string as(70, 'a');
+  t.channel.Type(as + " bbbbbbbbbbbb\r");
+  Edit(0);
+  const std::string sent = t.channel.TakeSent();
+  // The wrap's line end and the closing one each scroll once; the tail of
+  // the line is placed on row 23 again.
+  EXPECT_EQ(Count(sent, "\x1b[255B\r\n\x1b[23;1H"), 2u);
+  EXPECT_LT(sent.find("\x1b[255B"), sent.find("\x1b[23;1fb"));
+  EXPECT_EQ(t.door.local.RowText(21), as + std::string(10, ' '));
+  EXPECT_EQ(t.door.local.RowText(22).substr(0, 13), "bbbbbbbbbbbb ");
+  EXPECT_EQ(t.door.screen.CursorRow, 23);
+}
+
+TEST_F(LineEditTest, Cp437LettersFromTheChannelAreText) {
+  // The channel lets a byte above 127 through only as a converted
+  // character; DEL stays the erase key.
+  t.channel.Type("Jos\x82 M\x81llerx\x7f\r");
+  Edit(0);
+  EXPECT_EQ(t.door.input.KeyString, "Jos\x82 M\x81ller");
+}
+
 TEST_F(LineEditTest, AWordLongerThanTheLineStaysOnItsRowAtColumn80) {
   t.channel.Type(std::string(85, 'x') + "\r");
   Edit(0);

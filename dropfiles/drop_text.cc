@@ -134,6 +134,14 @@ int16_t ClockMinutes(std::string_view hhmm) {
   return int16_t(minutes);
 }
 
+int MinutesSinceLogon(int logon, int now) {
+  constexpr int kMinutesPerDay = 24 * 60;
+  const int elapsed = now - logon;
+  if (elapsed >= 0) return elapsed;
+  if (elapsed >= -kClockAheadMinutes) return 0;
+  return elapsed + kMinutesPerDay;
+}
+
 std::string NumberText(int64_t value) { return std::to_string(value); }
 
 std::string SignedNumberText(int64_t value) {

@@ -62,6 +62,13 @@ int32_t LongOf(std::string_view text, bool* clamped = nullptr);
 // times 60 plus the number in its last two.
 int16_t ClockMinutes(std::string_view hhmm);
 
+// Minutes from a logon at clock minute `logon` to clock minute `now`, both
+// 0-1439: a logon later in the day than now was yesterday (the call runs
+// across midnight), except one at most kClockAheadMinutes ahead, which is a
+// BBS clock running a little ahead of this machine's and counts as 0.
+inline constexpr int kClockAheadMinutes = 5;
+int MinutesSinceLogon(int logon, int now);
+
 // A number as decimal text, and with sign position (a blank before a
 // number that is not negative).
 std::string NumberText(int64_t value);

@@ -204,7 +204,7 @@ void ReadGtuser(Door& door) {
   const int64_t b = NumberOf(word(8), INT32_MIN, INT32_MAX);
   s.LogonTime = Right(line, 5);
   s.LogonMinute = ClockMinutes(s.LogonTime);
-  const int64_t left = std::min(a, b) - (NowMinute(door) - s.LogonMinute);
+  const int64_t left = std::min(a, b) - MinutesSinceLogon(s.LogonMinute, NowMinute(door));
   s.TimeLeft = int16_t(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX));
   s.LocalScreenOn = -1;
   KeepTextAsRead(in, s, path);

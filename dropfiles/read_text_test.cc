@@ -177,6 +177,30 @@ TEST(ReadGtuserTest, TimeLeftIsTheSmallerLimitLessTheMinutesSinceLogon) {
   EXPECT_EQ(s.ComPort, 2);
 }
 
+TEST(ReadGtuserTest, MinutesSinceLogonCountAcrossMidnightAndForgiveAClockAhead) {
+  struct Case {
+    int hour, minute;
+    const char* logon;
+    int16_t left;
+  } cases[] = {
+      {0, 5, "23:50", 45 - 15},   // across midnight
+      {23, 59, "00:00", 45 - 1439},  // 23 hours 59 minutes on: no time left
+      {14, 30, "14:35", 45},      // the BBS's clock 5 minutes ahead
+      {14, 30, "14:31", 45},
+      {14, 30, "14:36", 45 - 1434},  // 6 minutes ahead: logged on yesterday
+      {14, 30, "14:30", 45},
+      {0, 0, "23:59", 45 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logon);
+    TestDoor t;
+    t.clock.Set(LocalTime{2026, 3, 4, c.hour, c.minute, 0, 3});
+    ReadAs(t, "GTUSER.BBS",
+           std::string("Z ANN ; 3 LOCAL ANSI 03-03-26 60 45 z ") + c.logon + "\r\n");
+    EXPECT_EQ(t.door.session.TimeLeft, c.left);
+  }
+}
+
 TEST(ReadGtuserTest, SpeedWordWithComma) {
   TestDoor t;
   ReadAs(t, "GTUSER.BBS", "5 JOHN REESE 1 19200,9600 ANSI 03-03-26 60 45 x 14:20");

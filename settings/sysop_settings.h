@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gabline {
 
@@ -18,12 +19,20 @@ enum class AliasRule {
 };
 
 struct SysopSettings {
+  // True when the door directory has a settings file: only then are the
+  // callers' names checked and marked, so a door without one behaves as
+  // it always did.
+  bool Found = false;
   // Seconds without a key before the call ends; unset: the door's own limit.
   std::optional<int32_t> InactivitySeconds;
   AliasRule Alias = AliasRule::kFree;
   // Files in the door directory, one entry a line; empty: none.
   std::string BannedNamesFile;
   std::string MaskedWordsFile;
+  // What those files held, read once at start-up: blanks trimmed, blank
+  // lines and comment lines (";" or "#" first) left out.
+  std::vector<std::string> BannedNames;
+  std::vector<std::string> MaskedWords;
   // GABLINE.LOG is rotated to GABLINE.OLD past this size; 0: no limit.
   int64_t LogMaxKB = 0;
   // Recent lines shown to a joining caller: how many (0: off) and how old.

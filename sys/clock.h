@@ -19,6 +19,12 @@ struct LocalTime {
   int MinuteOfDay() const { return hour * 60 + minute; }
 };
 
+// The local date and time `t` as nanoseconds since 1970 (the stamp the
+// chat's files carry), whole seconds.
+int64_t EpochNs(const LocalTime& t);
+// The local date and time of a stamp of nanoseconds since 1970.
+LocalTime LocalTimeAt(int64_t epoch_ns);
+
 class Clock {
  public:
   virtual ~Clock() = default;

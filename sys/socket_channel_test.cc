@@ -37,13 +37,14 @@ int Open(CallerChannel& ch) {
   return status;
 }
 
-TEST(SocketChannelTest, TelnetNegotiationAndEscapesArriveAsNothingAndOneFF) {
+TEST(SocketChannelTest, TelnetNegotiationAndEscapesArriveAsNothingAndTextAsText) {
   SocketPair sp;
   SocketChannel ch(sp.door, {.telnet = true});
   EXPECT_EQ(Open(ch), 6484);
-  // WILL TTYPE, a key, IAC IAC, Enter as CR NUL, a key.
-  WriteAll(sp.caller, "\xff\xfb\x18" "a\xff\xff\r\0b"s);
-  EXPECT_EQ(KeysFor(ch), "a\xff\rb");
+  // WILL TTYPE, a key, IAC IAC (the data byte 255, no UTF-8: dropped), an
+  // "é" in UTF-8 (CP437 130), Enter as CR NUL, a key.
+  WriteAll(sp.caller, "\xff\xfb\x18" "a\xff\xff\xc3\xa9\r\0b"s);
+  EXPECT_EQ(KeysFor(ch), "a\x82\rb");
   EXPECT_EQ(ReadFor(sp.caller, 100), "\xff\xfe\x18");  // DONT TTYPE, once
   ch.ComSendString("x\xffy");
   EXPECT_EQ(ReadFor(sp.caller), "x\xff\xffy");
@@ -53,8 +54,10 @@ TEST(SocketChannelTest, RawSocketPassesBytesUntouched) {
   SocketPair sp;
   SocketChannel ch(sp.door);
   Open(ch);
-  WriteAll(sp.caller, "\xff\xff\r\n");
-  EXPECT_EQ(KeysFor(ch), "\xff\xff\r");
+  // IAC WILL ECHO is no telnet here: the bytes above 127 are no text and
+  // go, the 1 stays a key.
+  WriteAll(sp.caller, "\xff\xfb\x01\r\n");
+  EXPECT_EQ(KeysFor(ch), "\x01\r");
   ch.ComSendString("\xff");
   EXPECT_EQ(ReadFor(sp.caller), "\xff");
 }

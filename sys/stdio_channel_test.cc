@@ -229,14 +229,15 @@ TEST(StdioChannelTest, DriverAnswerOnlyForUsableDescriptors) {
   EXPECT_FALSE(closed.CanReopen());
 }
 
-TEST(StdioChannelTest, Utf8OutputAndUtf8InputDroppedWhole) {
+TEST(StdioChannelTest, Utf8OutputAndUtf8InputToCp437) {
   Pty pty;
   StdioChannel ch({.utf8 = true}, pty.slave, pty.slave);
   Open(ch);
   ch.ComSendString("\xda\xc4\xbf\x1b[0m\r\n");
   EXPECT_EQ(ReadFor(pty.master), "\u250c\u2500\u2510\x1b[0m\r\n");
   WriteAll(pty.master, "ca\xc3\xa9" "f\xe2\x82\xac!");
-  EXPECT_EQ(KeysFor(ch), "caf!");
+  // é has a CP437 glyph (130), the euro sign none.
+  EXPECT_EQ(KeysFor(ch), "ca\x82" "f!");
 }
 
 TEST(StdioChannelTest, PurgeDiscardsWhatArrived) {

@@ -73,6 +73,28 @@ std::vector<CellRun> ChangedRuns(const ScreenBuffer& shown, const ScreenBuffer& 
   return runs;
 }
 
+std::string ScreenAsText(const ScreenBuffer& model) {
+  constexpr int kWindowRows = 23;
+  std::vector<std::string> rows;
+  for (int r = 0; r < kWindowRows; ++r) {
+    std::string row;
+    size_t kept = 0;
+    for (int c = 0; c < kScreenCols; ++c) {
+      const uint8_t ch = uint8_t(model[size_t(r * kScreenCols + c)] & 0xFF);
+      row += Cp437GlyphToUtf8(ch);
+      if (ch != 0 && ch != ' ' && ch != 255) kept = row.size();
+    }
+    row.resize(kept);
+    rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  size_t first = 0;
+  while (first < rows.size() && rows[first].empty()) ++first;
+  std::string text;
+  for (size_t i = first; i < rows.size(); ++i) text += rows[i] + "\r\n";
+  return text;
+}
+
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(Clock& clock) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   const char* term = getenv("TERM");
@@ -114,6 +136,14 @@ void TerminalConsole::Shutdown() {
   move(LINES - 1, 0);
   refresh();
   endwin();
+  if (!shown_valid_) return;
+  const std::string text = ScreenAsText(shown_);
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
 }
 
 void TerminalConsole::DrawCell(int row, int col, Cell cell) {

@@ -46,6 +46,11 @@ struct CellRun {
 };
 std::vector<CellRun> ChangedRuns(const ScreenBuffer& shown, const ScreenBuffer& model);
 
+// The session window's rows (1-23) of `model` as UTF-8 text lines, blank
+// rows at the top and bottom and blanks at the ends of rows left out: what
+// stays on the sysop's terminal once the door has left it.
+std::string ScreenAsText(const ScreenBuffer& model);
+
 class TerminalConsole : public LocalConsole {
  public:
   // Starts curses on standard input and output with a UTF-8 character type.
@@ -63,6 +68,8 @@ class TerminalConsole : public LocalConsole {
   // Puts the terminal in its normal mode, runs $SHELL (else /bin/sh)
   // interactively, then takes the terminal back and redraws all of it.
   bool RunShell() override;
+  // Gives the terminal back and prints the last picture's text on it:
+  // curses leaves its screen (or clears it), and the farewell would be gone.
   void Shutdown() override;
   bool InputEnded() const override { return input_ended_ && !decoder_.HasKey(); }
 

@@ -50,5 +50,20 @@ TEST(ChangedRuns, OnlyWhatChanged) {
   EXPECT_EQ(runs, expected);
 }
 
+TEST(ScreenAsText, TheSessionWindowsTextRowsInUtf8) {
+  LocalScreen screen;
+  screen.GotoXY(3, 1);
+  screen.Write("Thank you \x82");
+  screen.GotoXY(5, 4);
+  screen.Write("\xb3 Returning you to DOS   ");
+  screen.SetWindow(1, 25);
+  screen.GotoXY(24, 1);
+  screen.Write("status row");  // the sysop's status rows are not the session's
+  ScreenBuffer model;
+  screen.CopyTo(model);
+  EXPECT_EQ(ScreenAsText(model), "Thank you \u00e9\r\n\r\n   \u2502 Returning you to DOS\r\n");
+  EXPECT_EQ(ScreenAsText(ScreenBuffer{}), "");
+}
+
 }  // namespace
 }  // namespace gabline

@@ -1,5 +1,7 @@
 #include "sys/utf8_output.h"
 
+#include <optional>
+
 #include "sys/cp437.h"
 
 namespace gabline {
@@ -14,8 +16,6 @@ int ContinuationsAfter(unsigned char b) {
   return 0;
 }
 
-bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
-
 }  // namespace
 
 std::string CallerOutputBytes(std::string_view text, bool utf8) {
@@ -23,31 +23,41 @@ std::string CallerOutputBytes(std::string_view text, bool utf8) {
   return Cp437TextToUtf8(text);
 }
 
-void Utf8InputFilter::Flush(std::string& out) {
-  out += pending_;
-  pending_.clear();
-  need_ = 0;
+void Utf8InputFilter::Flush(std::string&) { need_ = 0; }
+
+void Utf8InputFilter::Finish(std::string& out) {
+  const std::optional<uint8_t> ch = UnicodeToCp437(code_);
+  if (ch && *ch >= 32 && *ch != 127) out.push_back(char(*ch));
 }
 
 void Utf8InputFilter::Feed(std::string_view in, std::string& out) {
   for (char c : in) {
     const unsigned char b = static_cast<unsigned char>(c);
     if (need_ > 0) {
-      if (IsContinuation(b)) {
-        pending_.push_back(c);
-        if (--need_ == 0) pending_.clear();  // a whole character: dropped
+      if (b >= low_ && b <= high_) {
+        code_ = (code_ << 6) | (b & 0x3F);
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (--need_ == 0) Finish(out);
         continue;
       }
-      // Not UTF-8 after all: the waiting bytes were CP437 characters.
-      Flush(out);
+      // Cut short: the bytes so far were no character. This byte starts
+      // afresh.
+      need_ = 0;
     }
     const int n = ContinuationsAfter(b);
     if (n > 0) {
-      pending_.assign(1, c);
       need_ = n;
-    } else {
+      code_ = b & (0x3F >> n);
+      // The second byte's range rules out over-long forms, surrogates and
+      // codes above U+10FFFF.
+      low_ = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+      high_ = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    } else if (b < 0x80) {
       out.push_back(c);
     }
+    // Any other byte above 127 (a stray continuation byte, C0, C1, F5-FF)
+    // is dropped.
   }
 }
 

@@ -15,24 +15,28 @@ TEST(CallerOutputBytesTest, TranslatesGlyphsAndKeepsControls) {
   EXPECT_EQ(CallerOutputBytes("\xb3\xff", false), "\xb3\xff");  // CP437 as it is
 }
 
-struct DropCase {
+struct InputCase {
   std::vector<std::string> reads;
   std::string out;
 };
 
-TEST(Utf8InputFilterTest, MultiByteCharactersDroppedWhole) {
-  const std::vector<DropCase> cases = {
-      {{"a\xc3\xa9" "b"}, "ab"},               // é
-      {{"\xe2\x94\x82"}, ""},                   // a box line
-      {{"\xf0\x9f\x98\x80x"}, "x"},             // an emoji
-      {{"\xe2", "\x94", "\x82z"}, "z"},         // split across three reads
-      {{"\x82\x81"}, "\x82\x81"},               // CP437 letters (stray continuations)
-      {{"\xc3x"}, "\xc3x"},                     // a CP437 box glyph before a letter
-      {{"\xc3\xc3\xa9"}, "\xc3"},               // a glyph, then an é
-      {{"\xff\xfe\xc0\xc1"}, "\xff\xfe\xc0\xc1"},  // never UTF-8 leads
-      {{"\xe2\x94\r"}, "\xe2\x94\r"},           // cut short by Enter: CP437 after all
+TEST(Utf8InputFilterTest, CharactersBecomeCp437OrAreDroppedWhole) {
+  const std::vector<InputCase> cases = {
+      {{"a\xc3\xa9" "b"}, "a\x82" "b"},            // é is 130
+      {{"\xc3\xb1\xc2\xa3\xc3\x9c"}, "\xa4\x9c\x9a"},  // ñ 164, £ 156, Ü 154
+      {{"\xe2\x94\x82"}, "\xb3"},                  // a box line
+      {{"\xf0\x9f\x98\x80x"}, "x"},                // an emoji: no CP437 glyph
+      {{"\xe2\x98\xba!"}, "!"},                     // the smiling face would be code 1
+      {{"\xe2\x8c\x82"}, ""},                       // the house would be 127
+      {{"\xe2", "\x94", "\x82z"}, "\xb3z"},          // split across three reads
+      {{"\x82\x81"}, ""},                           // stray continuation bytes
+      {{"\xc3x"}, "x"},                              // a lead byte cut short
+      {{"\xc3\xc3\xa9"}, "\x82"},                   // a cut-short lead, then é
+      {{"\xff\xfe\xc0\xaf\xc1\x81"}, ""},          // never UTF-8
+      {{"\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80"}, ""},  // over-long, surrogate, too big
+      {{"\xe2\x94\r"}, "\r"},                      // cut short by Enter
   };
-  for (const DropCase& c : cases) {
+  for (const InputCase& c : cases) {
     Utf8InputFilter f;
     std::string out;
     for (const std::string& r : c.reads) f.Feed(r, out);
@@ -40,15 +44,17 @@ TEST(Utf8InputFilterTest, MultiByteCharactersDroppedWhole) {
   }
 }
 
-TEST(Utf8InputFilterTest, FlushGivesUpOnAnUnfinishedSequence) {
+TEST(Utf8InputFilterTest, FlushDropsAnUnfinishedCharacter) {
   Utf8InputFilter f;
   std::string out;
   f.Feed("\xe2\x94", out);
   EXPECT_TRUE(f.Pending());
   EXPECT_EQ(out, "");
   f.Flush(out);
-  EXPECT_EQ(out, "\xe2\x94");
+  EXPECT_EQ(out, "");
   EXPECT_FALSE(f.Pending());
+  f.Feed("\x82", out);
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace

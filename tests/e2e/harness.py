@@ -64,13 +64,19 @@ def door_sys(node, name="Bob Smith", city="Springfield", minutes=60,
 class DoorDir:
     """A temporary door directory with one configuration file per node."""
 
-    def __init__(self, with_demo_files=True):
+    # The demo's settings template stays out unless a test asks for it, so
+    # a door directory behaves as the door does without settings.
+    SETTINGS_NAME = "GABLINE.INI"
+
+    def __init__(self, with_demo_files=True, with_demo_settings=False):
         self.path = tempfile.mkdtemp(prefix="gabline-e2e.")
         if with_demo_files:
             demo = os.path.join(SOURCE_DIR, "demo")
             if os.path.isdir(demo):
                 for name in os.listdir(demo):
                     src = os.path.join(demo, name)
+                    if name.upper() == self.SETTINGS_NAME and not with_demo_settings:
+                        continue
                     if os.path.isfile(src):
                         shutil.copy(src, self.path)
 
@@ -182,6 +188,10 @@ class Caller:
     def row(self, n):
         """Row n (1-based) of the screen."""
         return self.screen.display[n - 1].rstrip()
+
+    def rows_of(self, count):
+        """The first `count` rows of the screen."""
+        return [self.row(n) for n in range(1, count + 1)]
 
     def raw_text(self):
         """Everything the door ever sent, decoded, escape sequences removed."""

@@ -169,15 +169,16 @@ class BbsSetupsTest(unittest.TestCase):
                 self.assertTrue(self.dir.exists(f"NOD.{node}"))
 
     def test_synchronet_socket_is_raw_and_mystic_socket_is_telnet(self):
-        # The caller sends 0xFF 0xFF at the prompt: two keys on the cleaned
-        # stream, one (IAC IAC) on the telnet connection.
+        # The caller sends IAC WILL ECHO at the prompt: on the cleaned
+        # stream the two bytes above 127 are no text and the 1 is a key; on
+        # the telnet connection it is negotiation, no key.
         for label, start, keys in (
-                ("Synchronet", self.launch.synchronet_socket, 2),
-                ("Mystic", self.launch.mystic_socket, 1)):
+                ("Synchronet", self.launch.synchronet_socket, 1),
+                ("Mystic", self.launch.mystic_socket, 0)):
             with self.subTest(label):
                 caller, _, hang_up = start(7)
                 caller.join("Ffff")
-                caller.send(b"\xff\xff")
+                caller.send(b"\xff\xfb\x01")
                 caller.wait_for(" ".join([PROMPT] * (keys + 1)))
                 caller.settle()
                 self.assertEqual(caller.raw_text().count(PROMPT), keys + 1)
@@ -186,8 +187,8 @@ class BbsSetupsTest(unittest.TestCase):
 
     def test_utf8_switch_for_a_bbs_that_does_not_translate(self):
         # With /UTF8 the box glyphs go out as UTF-8 and no CP437 byte does;
-        # a UTF-8 caller's accented letter is dropped whole from the alias,
-        # never kept as two stray CP437 characters.
+        # a UTF-8 caller's accented letter becomes its one CP437 character
+        # in the alias (e with diaeresis, 137), never two stray ones.
         cfg = self.dir.node(8, name="Una Utf")
         caller = Caller(self.dir.path, [cfg, "/FD", "/UTF8"])
         self.addCleanup(caller.kill)
@@ -201,7 +202,7 @@ class BbsSetupsTest(unittest.TestCase):
         caller.wait_for("Enter Alias to Use Here")
         caller.send("Zo\u00eb!".encode("utf-8") + b"\r")
         caller.wait_for(b"Other People")
-        self.assertIn("^-^ Zo! @From@", self.dir.read("NOD.8"))
+        self.assertIn(b"^-^ Zo\x89! @From@", self.dir.read("NOD.8", binary=True))
 
     def test_real_door32_files_with_foreign_handles_end_with_a_message(self):
         # DOOR32.SYS files as real BBSes wrote them: those naming a socket

@@ -109,9 +109,9 @@ class SocketCallerTest(unittest.TestCase):
         # The alias arrived as typed: no option bytes, no "XTERM", no "P".
         self.assertIn("^-^ Zork @From@", self.dir.read("NOD.6"))
         self.assertEqual(client.raw_text().count(PROMPT), 1)
-        # 0xFF typed in the client goes out as IAC IAC and is one key: the
-        # prompt answers "any other key" exactly once.
-        client.send(b"\xff")
+        # An "é" typed in the client (UTF-8, eight bits through telnet) is
+        # one key: the prompt answers "any other key" exactly once.
+        client.send("\u00e9".encode("utf-8"))
         client.wait_for(PROMPT + " " + PROMPT)
         client.settle()
         self.assertEqual(client.raw_text().count(PROMPT), 2)
@@ -130,19 +130,21 @@ class SocketCallerTest(unittest.TestCase):
         self.assertEqual(door.wait(timeout=HANG_LIMIT), 0)
 
     def test_0xff_both_ways_follows_the_telnet_mode(self):
-        # A BBS name with CP437 0xFF in it; the caller sends IAC IAC at the
-        # prompt. Telnet mode (the default for this BBS id) takes IAC IAC as
-        # one key and doubles the door's 0xFF; /RAW passes bytes untouched.
+        # A BBS name with CP437 0xFF in it; the caller sends IAC WILL ECHO
+        # at the prompt. Telnet mode (the default for this BBS id) takes it
+        # as negotiation, no key, and doubles the door's 0xFF; /RAW passes
+        # bytes untouched, so the 1 after the two bytes above 127 (no text,
+        # dropped) is one key.
         cases = [
-            ("telnet default", (), 1, b"Test\xff\xffBBS"),
-            ("raw switch", ("/RAW",), 2, b"Test\xffBBS"),
+            ("telnet default", (), 0, b"Test\xff\xffBBS"),
+            ("raw switch", ("/RAW",), 1, b"Test\xffBBS"),
         ]
         for label, extra, keys, wire_name in cases:
             with self.subTest(label):
                 c = self.socket_caller(8, extra=extra,
                                        bbs_name=b"Test\xffBBS")
                 c.join("Bob")
-                c.send(bytes([IAC, IAC]))
+                c.send(bytes([IAC, WILL, ECHO]))
                 c.wait_for(" ".join([PROMPT] * (keys + 1)))
                 c.settle()
                 self.assertEqual(c.raw_text().count(PROMPT), keys + 1)

@@ -1,0 +1,86 @@
+#include "chat/caller_names.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace gabline {
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string LowerTrimmed(std::string_view s) {
+  std::string out = Trim(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string BbsName(const SessionRecord& session) {
+  std::string name;
+  for (const std::string* field : {&session.UserAlias, &session.FirstName}) {
+    name.clear();
+    for (char c : *field) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u >= 32 && u != 127) name.push_back(c);
+    }
+    name = Trim(name);
+    if (!name.empty()) break;
+  }
+  if (name.size() > kAliasMaxLength) name = Trim(name.substr(0, kAliasMaxLength));
+  return name;
+}
+
+bool IsBanned(const std::vector<std::string>& banned, std::string_view name) {
+  const std::string wanted = LowerTrimmed(name);
+  if (wanted.empty()) return false;
+  for (const std::string& entry : banned)
+    if (LowerTrimmed(entry) == wanted) return true;
+  return false;
+}
+
+std::string LooksLike(std::string_view alias) {
+  std::string out;
+  for (char c : alias) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || std::strchr("~`@^|{}*%", c) != nullptr) continue;
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(char(std::tolower(u)));
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PresenceAlias(std::string_view line) {
+  constexpr std::string_view kBefore = " ^-^ ";
+  constexpr std::string_view kAfter = " @From@ ";
+  size_t start = line.find(kBefore);
+  if (start == std::string_view::npos) return "";
+  start += kBefore.size();
+  size_t end = line.rfind(kAfter);
+  if (end == std::string_view::npos || end < start) return "";
+  return std::string(line.substr(start, end - start));
+}
+
+std::string MarkedAlias(const NameCheck& check) {
+  const std::string looks = LooksLike(check.alias);
+  if (looks.empty()) return check.alias;
+  bool clash = false;
+  const std::string sysop = LooksLike(check.sysop_name);
+  if (!sysop.empty() && looks == sysop && LooksLike(check.caller_name) != sysop) clash = true;
+  for (const std::string& other : check.present)
+    if (LooksLike(other) == looks) clash = true;
+  if (!clash) return check.alias;
+  const std::string mark = " (" + std::to_string(check.node) + ")";
+  std::string alias = check.alias;
+  if (alias.size() + mark.size() > kAliasMaxLength) alias.resize(kAliasMaxLength - mark.size());
+  while (!alias.empty() && alias.back() == ' ') alias.pop_back();
+  return alias + mark;
+}
+
+}  // namespace gabline

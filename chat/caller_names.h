@@ -1,0 +1,51 @@
+// The rules behind names callers can trust: the caller's name on the BBS,
+// the sysop's list of banned names, and the mark that tells a chat name
+// apart from the sysop's or from a present caller's.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/session_record.h"
+
+namespace gabline {
+
+// The longest chat name.
+inline constexpr size_t kAliasMaxLength = 40;
+
+// The caller's name on the BBS: the alias or handle where the drop file
+// has one, else the first name; control characters left out, blanks
+// trimmed, cut to the chat name's length.
+std::string BbsName(const SessionRecord& session);
+
+// True when `name` is one of `banned` (case ignored, blanks trimmed); an
+// empty name is never banned.
+bool IsBanned(const std::vector<std::string>& banned, std::string_view name);
+
+// A chat name as the other callers read it: colour markers and their
+// prefixes ("~`@^|{}", "*", "%") and control characters left out, runs of
+// blanks made one, outer blanks trimmed, lower case. Two names that look
+// alike on the screen compare equal here.
+std::string LooksLike(std::string_view alias);
+
+// The chat name from a presence line ("|Node:| n ^-^ alias @From@ city");
+// empty when the line is not one.
+std::string PresenceAlias(std::string_view line);
+
+// What decides whether a chat name needs its mark.
+struct NameCheck {
+  std::string alias;                   // the chat name chosen
+  int node = 0;                        // this node
+  std::string sysop_name;              // from the door configuration file
+  std::string caller_name;             // the drop file's user name
+  std::vector<std::string> present;    // the chat names of the other present callers
+};
+
+// The chat name as it is shown: unchanged, or with " (n)" (this node's
+// number) after it - cut so that the whole stays within 40 characters -
+// when it looks like the sysop's name (and the caller is not the sysop's
+// own account) or like a present caller's name.
+std::string MarkedAlias(const NameCheck& check);
+
+}  // namespace gabline

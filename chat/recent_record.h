@@ -1,0 +1,120 @@
+// The record of what was said lately in the door directory, RECENT.DAT,
+// from which a caller who joins sees what was said before it came. Every
+// sender adds its public lines and actions to it; nothing else (private
+// lines, node actions, telegrams, companion lines) goes in.
+//
+// The file is CR LF text, one entry after another. An entry is a first line
+//   <stamp> <node> <count>        for example "1772548205000000001 5 2"
+// (the stamp of its message file in nanoseconds since 1970, the sending
+// node, the number of lines that follow), then <count> display lines
+// exactly as the message file holds them, colour markup included.
+//
+// Writers take the lock of RECENT.LCK (a file of its own, never renamed or
+// deleted) for at most 50 ms, append their entry, and keep the record to
+// its last 100 entries by writing a new copy and renaming it over the old
+// one. Readers take no lock: an entry is appended in one write and a copy
+// replaces the record whole, and a reader skips whatever does not parse.
+// Neither name has a number for its extension, so no node's start-up
+// cleanup removes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/clock.h"
+#include "sys/file_lock.h"
+#include "sys/file_system.h"
+
+namespace gabline {
+
+inline constexpr const char* kRecentRecordName = "RECENT.DAT";
+inline constexpr const char* kRecentLockName = "RECENT.LCK";
+// The entries the record keeps.
+inline constexpr size_t kRecentKept = 100;
+// How long a writer waits for the lock before it leaves its entry out.
+inline constexpr int64_t kRecentLockWaitMs = 50;
+// The most display lines one entry holds (a message holds 19).
+inline constexpr int kRecentEntryLines = 50;
+// A record larger than this is not read (it cannot be one the door wrote).
+inline constexpr size_t kRecentReadLimit = 1u << 20;
+
+struct RecentEntry {
+  int64_t stamp_ns = 0;  // the message file's stamp
+  int node = 0;          // the sending node
+  std::vector<std::string> lines;
+};
+
+// The entry as the record holds it: its first line and its display lines,
+// each ended by CR LF. A CR or LF inside a line becomes a blank; lines past
+// kRecentEntryLines are left out.
+std::string FormatRecentEntry(const RecentEntry& entry);
+
+struct RecentRecord {
+  std::vector<RecentEntry> entries;  // in the order written
+  // Lines that belong to no whole entry were skipped, or a line ended
+  // without CR LF: the next writer rewrites the record clean.
+  bool damaged = false;
+};
+
+// The entries of a record's text; anything that does not parse is skipped.
+RecentRecord ParseRecentRecord(std::string_view data);
+
+// Where the record lives and what it is reached through.
+struct RecentPlace {
+  FileSystem& fs;
+  FileLocks& locks;
+  Clock& clock;
+  std::string dir;  // the door directory
+};
+
+enum class RecentWrite {
+  kAppended,   // the entry went on the end of the record
+  kRewritten,  // a new copy (the last entries and this one) replaced it
+  kLockBusy,   // the lock stayed taken for kRecentLockWaitMs: left out
+  kFailed,     // a file could not be opened, read or written: left out
+};
+
+struct RecentAppendResult {
+  RecentWrite outcome = RecentWrite::kFailed;
+  int err = 0;           // the errno of a failure
+  std::string what;      // the file and the operation, for the sysop's log
+  bool healed = false;   // a damaged or oversized record was rewritten clean
+};
+
+// Adds `entry` to the record under the lock. `temp_ext` is the extension
+// of the temporary copy (the sender's node number, so that its next
+// session's cleanup removes a copy a killed writer left). Never throws.
+RecentAppendResult AppendRecent(const RecentPlace& place, const RecentEntry& entry,
+                                const std::string& temp_ext);
+
+struct RecentRead {
+  RecentRecord record;
+  int err = 0;       // 0, or the errno of a record that is there but unreadable
+  std::string what;  // the file and the operation when err is set
+};
+
+// Reads the record for showing, without the lock and without waiting. A
+// missing record is an empty one (err 0).
+RecentRead ReadRecent(FileSystem& fs, const std::string& dir);
+
+// Which entries a joining caller is shown.
+struct RecentChoice {
+  int max_entries = 0;    // the last this many
+  int64_t now_ns = 0;     // the time of showing
+  int64_t max_age_ns = 0; // said at most this long before now
+  int64_t before_ns = 0;  // stamped before this (the caller's arrival)
+  // At most this many display lines in all, so that they fit one screen:
+  // the oldest entries give way whole (the newest is kept whatever its
+  // size). 0: no limit.
+  int max_lines = 0;
+};
+
+// The entries that `choice` admits, oldest first (by stamp; entries with
+// one stamp in the order written), at most max_entries of the newest and
+// within max_lines.
+std::vector<RecentEntry> ChooseRecent(const std::vector<RecentEntry>& entries,
+                                      const RecentChoice& choice);
+
+}  // namespace gabline
