@@ -63,6 +63,7 @@ struct Options {
   double fanout_ms = -1;
   double fanout_big_ms = -1;
   bool door_only = false;  // only the door's own run (for profiling)
+  int door_only_unrelated = 0;  // unrelated files beside it there
   // The smaller door directories of the growth row (the full run is the
   // last step), each with this many messages.
   std::vector<int> growth = {10, 25, 50};
@@ -885,6 +886,7 @@ int Main(int argc, char** argv) {
     else if (a == "--fanout-ms") o.fanout_ms = atof(next().c_str());
     else if (a == "--fanout-big-ms") o.fanout_big_ms = atof(next().c_str());
     else if (a == "--door-only") o.door_only = true;
+    else if (a == "--unrelated") o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
       o.idle_s = 5;
       o.messages = 30;
@@ -910,7 +912,8 @@ int Main(int argc, char** argv) {
   if (!o.shim.empty()) o.shim = fs::absolute(o.shim).string();
   signal(SIGPIPE, SIG_IGN);
   if (o.door_only) {
-    std::optional<RunFigures> d = DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages);
+    std::optional<RunFigures> d =
+        DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages);
     if (!d) return 1;
     printf("door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
            "%d lost\n",

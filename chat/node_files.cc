@@ -82,6 +82,24 @@ const NodeNameCache& NodeDirectory::Listing() {
   NodeNameCache& cache = chat_.node_names;
   const int64_t now = chat_.door.io.clock->MonotonicMs();
   if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
+  // A fan-out answers from the listing it has and reads the directory again
+  // once its recipients are woken (RefreshListing).
+  if (cache.listed && refresh_ == ListingRefresh::kAfterwards) {
+    refresh_due_ = true;
+    return cache;
+  }
+  return ReadListing();
+}
+
+void NodeDirectory::RefreshListing() {
+  if (!refresh_due_) return;
+  refresh_due_ = false;
+  ReadListing();
+}
+
+const NodeNameCache& NodeDirectory::ReadListing() {
+  NodeNameCache& cache = chat_.node_names;
+  const int64_t now = chat_.door.io.clock->MonotonicMs();
   std::vector<std::string> names;
   if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
     ThrowErrno(err, kLocPresenceRead, "cannot list the door directory");

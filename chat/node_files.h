@@ -51,11 +51,19 @@ class NodeDirectory {
   // How long a listing of the directory answers for other spellings.
   static constexpr int64_t kListingMs = 5000;
 
-  explicit NodeDirectory(ChatSession& chat) : chat_(chat) {}
+  // When a listing that is too old is read again: at once, or (for a
+  // fan-out, whose first recipient must not wait for a directory of
+  // thousands of files to be read) after the fan-out, by RefreshListing.
+  enum class ListingRefresh { kAtOnce, kAfterwards };
+
+  explicit NodeDirectory(ChatSession& chat, ListingRefresh refresh = ListingRefresh::kAtOnce)
+      : chat_(chat), refresh_(refresh) {}
   bool IsPresent(int node);
   bool HasLockedOut(int refuser, int refused);
   // The presence file of `node` as it is spelt in the directory.
   std::string PresencePath(int node);
+  // Reads the listing again when a lookup answered from one too old.
+  void RefreshListing();
 
  private:
   // The name as spelt in the directory; empty when it is not there.
@@ -63,7 +71,10 @@ class NodeDirectory {
   // True when the door directory holds `name` as spelt.
   bool Exists(const std::string& name);
   const NodeNameCache& Listing();
+  const NodeNameCache& ReadListing();
   ChatSession& chat_;
+  ListingRefresh refresh_;
+  bool refresh_due_ = false;
 };
 
 // Writes a message file with `lines` (each ended by CR LF) for `node`,

@@ -30,7 +30,7 @@ enum class Recipients { kOthers, kEverybody };
 // Writes the lines to every recipient's file, all with one stamp, which it
 // returns.
 int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
-  NodeDirectory dir(chat);
+  NodeDirectory dir(chat, NodeDirectory::ListingRefresh::kAfterwards);
   const int self = chat.Node();
   const int64_t stamp = NextMessageStamp(chat);
   std::vector<int> recipients;
@@ -40,6 +40,7 @@ int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipi
     recipients.push_back(k);
   }
   PublishMessage(chat, lines, recipients, stamp);
+  dir.RefreshListing();
   return stamp;
 }
 
