@@ -222,8 +222,15 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
-    const bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
-                         !wake.dir_changed && !wake.hangup && !signalled;
+    bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
+                   !wake.dir_changed && !wake.hangup && !signalled;
+    // The carrier check reads the line: a key that came meanwhile now waits
+    // in the channel, where poll() no longer sees it.
+    if (nothing && for_input && door.session.LocalMode == 0 &&
+        door.io.channel->ComCharWaiting() != 0) {
+      wake.caller_input = true;
+      nothing = false;
+    }
     if (nothing && clock.IsReal() && clock.MonotonicMs() < end &&
         (rest_ends || (ready > 0 && set.Ready(set.watch))))
       continue;

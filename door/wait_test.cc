@@ -270,3 +270,36 @@ TEST(WaitHintsTest, ADatagramTakesInWhatTheRestingWatchQueuedForThisNode) {
 
 }  // namespace
 }  // namespace gabline
+
+namespace gabline {
+namespace {
+
+// A line whose key arrives while the carrier is checked after a wake-up:
+// the channel has read it, so poll() will not report it again.
+struct KeyOnCarrierCheck : FakeChannel {
+  int ComCarrierLost() override {
+    if (++checks == 2) Type("x");
+    return FakeChannel::ComCarrierLost();
+  }
+  int checks = 0;
+};
+
+TEST(WaitHintsTest, AKeyTheCarrierCheckReadAfterAWakeForOthersEndsTheWait) {
+  TrustedWatchDoor t;
+  if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
+  SystemClock real;
+  t.door.io.clock = &real;
+  std::string problem;
+  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
+  ASSERT_TRUE(t.door.wake) << problem;
+  KeyOnCarrierCheck line;
+  t.door.io.channel = &line;
+  // The watch wakes the wait for another node's file.
+  t.dir.Write("PU143005.7", "x");
+  WakeReasons woke = WaitForEvents(t.door, 60'000);
+  EXPECT_TRUE(woke.caller_input);
+  EXPECT_FALSE(woke.timeout);
+}
+
+}  // namespace
+}  // namespace gabline
