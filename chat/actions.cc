@@ -1,5 +1,7 @@
 #include "chat/actions.h"
 
+#include <cerrno>
+
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
@@ -7,8 +9,11 @@
 #include "chat/word_mask.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
+#include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {
@@ -37,8 +42,12 @@ ActionTable LoadTable(ChatSession& chat, const TableFile& file) {
   FileSystem& fs = *chat.door.io.fs;
   const std::string path = FindInDir(fs, chat.door.door_dir, file.name);
   std::string data;
+  if (!LinkOwnerTrusted(fs, path)) {
+    SysopLog(chat.door, "Action table " + path + " is a link another account made: not read");
+    ThrowErrno(EACCES, file.location, std::string("cannot read ") + file.name);
+  }
   if (int err = fs.ReadFile(path, data); err != 0) {
-    ThrowErrno(err, file.location, std::string("cannot read ") + file.name);
+    FileFailure(chat.door, err, file.location, "read", path.empty() ? chat.door.door_dir + "/" + file.name : path);
   }
   return ParseActionTable(data);
 }

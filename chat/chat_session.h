@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "chat/usage.h"
 #include "door/door.h"
 
 namespace gabline {
 
 // The three door settings the chat hands to the door kit.
 inline constexpr const char* kChatProgramName = "Fernbrook's Gabline ";
-inline constexpr const char* kChatProgramVersion = "1.0.0";
+inline constexpr const char* kChatProgramVersion = kGablineVersion;
 inline constexpr int16_t kChatInactivityLimit = 15000;
 
 // Runs the whole visit; returns only by DoorEnded (thrown by DoorExit or

@@ -1,16 +1,16 @@
 #include "chat/incoming.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
+#include "chat/message_file_check.h"
 #include "chat/node_files.h"
 #include "chat/recent_lines.h"
 #include "display/caller_batch.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "sys/dir_watch.h"
 #include "sys/door_error.h"
 
@@ -44,9 +44,11 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     for (const auto& name : names) {
       const std::string path = chat.Path(name);
       std::string data;
-      if (int err = fs.ReadFile(path, data); err != 0) {
+      if (RefuseMessageFile(chat, path)) continue;
+      if (int err = fs.ReadNodeFile(path, data, kMaxMessageBytes); err != 0) {
         if (gone_ok && err == ENOENT) continue;
-        ThrowErrno(err, kLocIncomingRead, "cannot read " + path);
+        if (RefuseMessageFile(chat, path, err)) continue;
+        FileFailure(chat.door, err, kLocIncomingRead, "read", path);
       }
       if (data.empty() && StillBeingWritten(chat, name)) continue;
       // Already shown among the lines said before the caller came.
@@ -60,7 +62,7 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, bool go
     // Only this node deletes its messages (its own name of the file); one
     // that is already gone is no error.
     if (int err = fs.Remove(path); err != 0 && err != ENOENT) {
-      ThrowErrno(err, kLocIncomingDelete, "cannot delete " + path);
+      FileFailure(chat.door, err, kLocIncomingDelete, "delete", path);
     }
   }
   return !shown.empty();
@@ -94,9 +96,10 @@ std::vector<std::string> HeardByAge(ChatSession& chat) {
   FileSystem& fs = *chat.door.io.fs;
   for (auto& name : heard) {
     FileInfo info;
-    // Gone (shown by an earlier look, or never whole) or not a plain file:
-    // a search would not show it either.
-    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || !S_ISREG(info.mode)) continue;
+    // Gone (shown by an earlier look, or never whole) or a directory: a
+    // search would not show it either. A FIFO or a device stays, for the
+    // reader to refuse and name.
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.

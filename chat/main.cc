@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "chat/chat_session.h"
+#include "chat/usage.h"
 #include "display/error_report.h"
 #include "door/door.h"
 #include "door/door_exit.h"
 #include "door/monitor_command.h"
 #include "sys/door_error.h"
+#include "sys/keyboard_signals.h"
 
 namespace {
 
@@ -45,16 +47,39 @@ int Report(Door& door, int code, int location) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  SystemClock clock;
+  // Before anything else: the terminal is still cooked, and a caller's
+  // Ctrl-C must not end the door.
+  IgnoreKeyboardSignals();
   {
-    // The sysop's monitor programs run instead of a caller's session.
+    // Help and version before anything touches a file.
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (IsMonitorCommand(words)) return RunMonitorCommand(words, ".", clock, std::cout);
+    switch (InformationRequested(words)) {
+      case InfoRequest::Help:
+        std::cout << UsageText() << std::flush;
+        return 0;
+      case InfoRequest::Version:
+        std::cout << VersionText() << std::flush;
+        return 0;
+      case InfoRequest::None:
+        break;
+    }
   }
+  {
+    // The sysop's monitor programs run instead of a caller's session, in
+    // the sysop's own terminal with its keys as usual.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (IsMonitorCommand(words)) {
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunMonitorCommand(words, ".", clock, std::cout);
+    }
+  }
+  SystemClock clock;
   NullChannel channel;
   HeadlessConsole console;
   InotifyDirWatch watch(".");
   Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
+  platform.system_log = &DefaultSystemLog();
   Door door(platform);
   std::vector<std::string> args(argv + 1, argv + argc);
   try {

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <set>
 
 #include "chat/chat_text.h"
+#include "chat/node_liveness.h"
+#include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "sys/dir_watch.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -13,6 +18,8 @@ namespace gabline {
 namespace {
 
 constexpr int kLetters = 26;
+// A presence file is one line; anything much larger is not one.
+constexpr size_t kMaxPresenceBytes = 4096;
 
 std::string TwoDigits(int v) {
   return std::string{char('0' + (v / 10) % 10), char('0' + v % 10)};
@@ -66,7 +73,13 @@ std::string ClashBase(const std::string& base, int attempt) {
 }
 
 bool IsPresent(ChatSession& chat, const std::string& node) {
-  return chat.door.files.FileMissing(chat.Path(PresenceName(node))) == 0;
+  if (chat.door.files.FileMissing(chat.Path(PresenceName(node))) != 0) return false;
+  int number = 0;
+  for (char c : node) {
+    if (c < '0' || c > '9' || number > 100000) return true;
+    number = number * 10 + (c - '0');
+  }
+  return NodeIsLive(chat, number);
 }
 
 bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused) {
@@ -102,7 +115,7 @@ const NodeNameCache& NodeDirectory::ReadListing() {
   const int64_t now = chat_.door.io.clock->MonotonicMs();
   std::vector<std::string> names;
   if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
-    ThrowErrno(err, kLocPresenceRead, "cannot list the door directory");
+    FileFailure(chat_.door, err, kLocPresenceRead, "list", chat_.door.door_dir + "/.");
   }
   cache.names.clear();
   for (auto& name : names) {
@@ -130,7 +143,7 @@ std::string NodeDirectory::Find(const std::string& upper) {
 }
 
 bool NodeDirectory::IsPresent(int node) {
-  return !Find(PresenceName(std::to_string(node))).empty();
+  return !Find(PresenceName(std::to_string(node))).empty() && NodeIsLive(chat_, node);
 }
 
 bool NodeDirectory::HasLockedOut(int refuser, int refused) {
@@ -184,7 +197,7 @@ bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::s
     // The temporary file went: the recipient's new session cleaned up, so
     // the caller it was for has left.
     if (err == ENOENT) return false;
-    if (err != EEXIST) ThrowErrno(err, kLocMessageWrite, "cannot write " + path);
+    if (err != EEXIST) FileFailure(chat.door, err, kLocMessageWrite, "write", path);
     // Another writer took the name this second: stamp this file later than
     // that one, so that readers show the two in the order written.
     FileInfo info;
@@ -201,8 +214,8 @@ std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern) 
 void WritePresenceFile(ChatSession& chat) {
   const std::string node = std::to_string(chat.Node());
   std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
-  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0644, node);
-  if (err != 0) ThrowErrno(err, kLocPresenceWrite, "cannot write the presence file");
+  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0660, node);
+  if (err != 0) FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
 }
 
 void StartupCleanup(ChatSession& chat) {
@@ -219,7 +232,18 @@ void QuitCleanup(ChatSession& chat) {
 
 int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line) {
   std::string data;
-  if (int err = chat.door.io.fs->ReadFile(path, data); err != 0) return err;
+  // Never through a link or from a FIFO: what a caller is shown of another
+  // node comes from a file a node wrote.
+  if (int err = chat.door.io.fs->ReadNodeFile(path, data, kMaxPresenceBytes); err != 0) {
+    if (err != ELOOP && err != EISDIR && err != EFBIG && err != kErrNotRegularFile) return err;
+    // Named once: every listing passes it again.
+    static std::set<std::string> reported;
+    if (reported.insert(path).second) {
+      SysopLog(chat.door, "Presence file " + path + " is not a plain file of a presence line (" +
+                              std::strerror(err) + "): skipped");
+    }
+    return ENODATA;
+  }
   std::vector<std::string> lines = SplitLines(data);
   if (lines.empty()) return ENODATA;
   line = lines.front();

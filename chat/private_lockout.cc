@@ -7,6 +7,7 @@
 #include "chat/node_files.h"
 #include "chat/public_lines.h"
 #include "display/display.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -55,8 +56,8 @@ void LockNode(ChatSession& chat) {
   // The lockout is placed against the node typed, so the cleanup of that
   // node removes a temporary file left by a crash.
   const std::string path = chat.Path(LockoutName(std::to_string(chat.Node()), target));
-  if (int err = chat.door.io.fs->WriteReplace(path, "locked out\r\n", 0644, target); err != 0) {
-    ThrowErrno(err, kLocLockoutWrite, "cannot write " + path);
+  if (int err = chat.door.io.fs->WriteReplace(path, "locked out\r\n", 0660, target); err != 0) {
+    FileFailure(chat.door, err, kLocLockoutWrite, "write", path);
   }
   ChatPrint(chat, " Node # " + target + " Now Locked out", 12);
   ChatRule(chat, '-', kRuleWidth, 8);

@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
+#include "sys/sysop_file_links.h"
 #include "sys/file_services.h"
 
 namespace gabline {
@@ -154,6 +155,10 @@ bool SendArtLine(ChatSession& chat) {
   const std::string name = ArtFileName(chat.Node());
   const std::string path = FindInDir(*chat.door.io.fs, chat.door.door_dir, name);
   std::string data;
+  if (!LinkOwnerTrusted(*chat.door.io.fs, path)) {
+    LogArtFailure(chat, DoorCodeFromErrno(EACCES), name + " is a link another account made");
+    return false;
+  }
   if (int err = chat.door.io.fs->ReadFile(path, data); err != 0) {
     LogArtFailure(chat, DoorCodeFromErrno(err), name + " cannot be read");
     return false;

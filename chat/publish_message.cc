@@ -5,6 +5,7 @@
 
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -47,7 +48,8 @@ class TempMessage {
     std::string temp;
     if (int err = fs.WriteTempFile(chat_.door.door_dir, data_, mtime_, self, false, temp);
         err != 0) {
-      ThrowErrno(err, kLocMessageWrite, "cannot write a message file in " + chat_.door.door_dir);
+      FileFailure(chat_.door, err, kLocMessageWrite, "write",
+                  temp.empty() ? chat_.Path("~T??????." + self) : temp);
     }
     path_ = temp;
   }
@@ -79,7 +81,7 @@ Linked LinkFor(ChatSession& chat, TempMessage& temp, const std::string& base, in
     }
     if (LinksRefused(err)) return Linked::kLinksRefused;
     if (err == ENOENT && temp.Rewrite()) continue;
-    if (err != EEXIST) ThrowErrno(err, kLocMessageWrite, "cannot publish " + path);
+    if (err != EEXIST) FileFailure(chat.door, err, kLocMessageWrite, "write", path);
     FileInfo info;
     if (fs.Stat(path, info) == 0 && info.exists && info.mtime_ns >= mtime) {
       later = info.mtime_ns + 1;

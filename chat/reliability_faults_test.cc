@@ -211,7 +211,8 @@ TEST(ChatFaultsTest, AMessageWhoseWriteStopsPartwayIsNeverSeen) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(f.Listing(), (std::vector<std::string>{"NOD.3", "NOD.7"}));
+  // Beside the presence files only the sysop log's line about the write.
+  EXPECT_EQ(f.Listing(), (std::vector<std::string>{"GABLINE.LOG", "NOD.3", "NOD.7"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/word_mask.h"
+#include "door/file_failure.h"
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -33,7 +34,7 @@ std::string LovelinkDirectory(ChatSession& chat) {
   std::string line;
   std::string data;
   if (int err = fs.ReadFile(info, data); err != 0) {
-    ThrowErrno(err, kLocLovelinkInfo, "cannot read LOVELINK.INF");
+    FileFailure(chat.door, err, kLocLovelinkInfo, "read", info);
   }
   std::vector<std::string> lines = SplitLines(data);
   if (lines.empty()) throw DoorError(kErrInputPastEnd, kLocLovelinkInfo, "LOVELINK.INF is empty");
@@ -67,7 +68,7 @@ void PublishTelegram(ChatSession& chat, const std::string& dir, int node,
     // not take a telegram before it is whole.
     int err = fs.PublishNew(path, data, 0, "TMP");
     if (err == 0) return;
-    if (err != EEXIST) ThrowErrno(err, kLocTelegramWrite, "cannot write " + path);
+    if (err != EEXIST) FileFailure(chat.door, err, kLocTelegramWrite, "write", path);
   }
   throw DoorError(kErrFileExists, kLocTelegramWrite, "no free telegram name");
 }

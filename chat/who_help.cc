@@ -7,6 +7,7 @@
 #include "chat/node_files.h"
 #include "display/clear_screen.h"
 #include "display/screen_files.h"
+#include "door/file_failure.h"
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 
@@ -32,7 +33,7 @@ void ListPresent(ChatSession& chat) {
     // A node that left since the look at the directory, or a file without
     // a line, is passed over.
     if (err == ENOENT || err == ENODATA) continue;
-    if (err != 0) ThrowErrno(err, kLocPresenceRead, "cannot read " + dir.PresencePath(k));
+    if (err != 0) FileFailure(chat.door, err, kLocPresenceRead, "read", dir.PresencePath(k));
     ChatPrint(chat, line, 7);
     if (++counter > kLinesPerPage) {
       PressEnter(chat.door);

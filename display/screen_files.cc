@@ -7,10 +7,13 @@
 #include "display/caller_batch.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
+#include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {
@@ -47,6 +50,10 @@ std::string OpenableScreenFile(Door& door, const std::string& name) {
   }
   FileInfo info;
   if (fs.Stat(path, info) != 0 || !info.exists || info.is_dir) return "";
+  if (!LinkOwnerTrusted(fs, path)) {
+    SysopLog(door, "Screen file " + path + " is a link another account made: not shown");
+    return "";
+  }
   return door.files.CanOpen(path) == -1 ? path : "";
 }
 
@@ -154,7 +161,7 @@ void ShowAsciiFile(Door& door, std::string& name, int16_t endMode, int16_t optio
 
   std::string data;
   if (int err = door.files.fs().ReadFile(path, data); err != 0)
-    ThrowErrno(err, kWhereAsciiRead, "reading " + path);
+    FileFailure(door, err, kWhereAsciiRead, "read", path);
   const std::vector<std::string> lines = SplitLines(data);
 
   if (std::any_of(lines.begin(), lines.end(), HasCursorMotion)) {
@@ -180,7 +187,7 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
   FileInfo info;
   if (int err = fs.Stat(path, info); err != 0) {
     door.local.SetWindow(1, 23);
-    ThrowErrno(err, kWhereAnsiSize, "reading " + path);
+    FileFailure(door, err, kWhereAnsiSize, "read", path);
   }
   const int64_t length = info.size;
   int64_t offset = 0;
@@ -194,7 +201,7 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
     const size_t want = size_t(std::min<int64_t>(kChunk, length - offset));
     if (int err = fs.ReadAt(path, offset, want, chunk); err != 0) {
       door.local.SetWindow(1, 23);
-      ThrowErrno(err, kWhereAnsiRead, "reading " + path);
+      FileFailure(door, err, kWhereAnsiRead, "read", path);
     }
     if (chunk.empty()) break;  // the file shrank while it was shown
     offset += int64_t(chunk.size());

@@ -22,6 +22,7 @@
 #include "sys/wake_socket.h"
 #include "sys/local_console.h"
 #include "sys/local_screen.h"
+#include "sys/system_log.h"
 
 namespace gabline {
 
@@ -77,6 +78,9 @@ struct Platform {
   bool keep_channel = false;
   // The lock files the nodes share; null: the machine's own.
   FileLocks* locks = nullptr;
+  // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
+  // nowhere).
+  SystemLog* system_log = nullptr;
 };
 
 struct Door {
@@ -136,6 +140,10 @@ struct Door {
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;
+  // The system's reason for the file failure being reported ("Permission
+  // denied"), named in the error report's sysop-log line instead of the
+  // error table's text; "" for other failures.
+  std::string failure_reason;
 };
 
 }  // namespace gabline

@@ -1,5 +1,7 @@
 #include "door/door_config.h"
 
+#include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -14,18 +16,26 @@ const std::vector<PathToken>& PathTokens() {
   return tokens;
 }
 
-std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int node_switch) {
+std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int node_switch,
+                             std::vector<std::string>* empty_tokens) {
   std::string result = path;
   for (const PathToken& t : PathTokens()) {
     const std::string token = t.token;
     size_t at = UpperAscii(result).find(token);
     if (at == std::string::npos) continue;
     std::string value;
+    std::string why;
     if (*t.variable != '\0') {
-      value = env(t.variable).value_or("");
+      const std::optional<std::string> set = env(t.variable);
+      value = set.value_or("");
+      why = std::string("the variable ") + t.variable + (set ? " is empty" : " is not set");
     } else if (node_switch > 0) {
       value = std::to_string(node_switch);
+    } else {
+      why = "the command line has no /NODE:n word";
     }
+    if (value.empty() && empty_tokens != nullptr)
+      empty_tokens->push_back("the token " + token + " is empty: " + why);
     result.replace(at, token.size(), value);
   }
   return result;
@@ -52,13 +62,15 @@ void ReadDoorConfig(Door& door, const std::string& config_path, const EnvLookup&
   std::string text;
   // The file is small; anything past a few kilobytes is not a configuration.
   int err = door.files.fs().ReadFile(path, text, 64 * 1024);
-  if (err != 0) ThrowErrno(err, location, "configuration file " + config_path);
+  if (err != 0) FileFailure(door, err, location, "read", path);
   lines = SplitTextLines(text);
   if (lines.size() > 6) lines.resize(6);
   auto line = [&](size_t n) { return n <= lines.size() ? TrimBlanks(lines[n - 1]) : ""; };
 
   SessionRecord& s = door.session;
-  std::string drop = ExpandPathTokens(line(1), env, node_switch);
+  std::vector<std::string> empty_tokens;
+  std::string drop = ExpandPathTokens(line(1), env, node_switch, &empty_tokens);
+  for (const std::string& why : empty_tokens) SysopLog(door, why);
   s.DropFileOpenPath = TrimBlanks(drop);
   s.DropFilePath = UpperAscii(s.DropFileOpenPath);
   door.settings.ConfigBbsName = line(2);

@@ -25,7 +25,10 @@ const std::vector<PathToken>& PathTokens();
 // Replaces the first occurrence of each token (case ignored) by its value;
 // an unset variable yields an empty text. `node_switch` is the /NODE:n value
 // (0: none given, the token becomes empty).
-std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int node_switch);
+// Each token that became empty adds a sentence to `empty_tokens` (when
+// given) saying why, for the sysop log.
+std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int node_switch,
+                             std::vector<std::string>* empty_tokens = nullptr);
 
 // Splits a text file into lines: CR LF or LF ends a line, no line carries
 // its CR, a last line without an ending still counts.

@@ -1,7 +1,9 @@
 #include "door/door_exit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/error_report.h"
@@ -11,6 +13,7 @@
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
+#include "sys/path_access.h"
 #include "sys/video.h"
 
 namespace gabline {
@@ -134,11 +137,19 @@ std::string ErrorLogLine(int code, int line, const LocalTime& now) {
 
 void AppendErrorLog(Door& door, int code, int line) {
   const std::string path = door.door_dir + "/" + kErrorLogName;
-  door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now()));
+  if (door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now())) == ELOOP) {
+    SysopLog(door, std::string(kErrorLogName) + " is a symbolic link: not written through");
+  }
   // The report was shown on the local screen only: a headless node's sysop
   // reads it here.
   SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +
-                     ErrorMessage(code));
+                     (door.failure_reason.empty() ? ErrorMessage(code) : door.failure_reason));
+}
+
+void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line) {
+  if (door.io.system_log == nullptr) return;
+  door.io.system_log->Write(AbsolutePathOf(log_path) + " cannot be written (" +
+                            std::strerror(err) + "): " + line);
 }
 
 void SysopLog(Door& door, const std::string& message) {
@@ -154,8 +165,12 @@ void SysopLog(Door& door, const std::string& message) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127) c = '?';
   }
-  door.files.fs().Append(door.door_dir + "/" + kSysopLogName, stamp + text + "\n");
-  KeepSysopLogBounded(door, door.door_dir + "/" + kSysopLogName);
+  const std::string path = door.door_dir + "/" + kSysopLogName;
+  if (int err = door.files.fs().Append(path, stamp + text + "\n"); err != 0) {
+    SysopLogFallback(door, path, err, stamp + text);
+    return;
+  }
+  KeepSysopLogBounded(door, path);
 }
 
 }  // namespace gabline

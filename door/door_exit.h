@@ -32,6 +32,10 @@ std::string ErrorLogLine(int code, int line, const LocalTime& now);
 // by "?". Never throws.
 void SysopLog(Door& door, const std::string& message);
 
+// A sysop-log line that GABLINE.LOG (`log_path`) refused with errno `err`
+// goes to the system log instead, so that a failure is never silent.
+void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line);
+
 // The blanks that centre a farewell text on a screen without ANSI: the
 // text (upper-cased in the door's design, so the same length) is cut to 78
 // characters, and half of what is left of 80 is rounded to the even

@@ -15,6 +15,7 @@
 #include "door/caller_line_setup.h"
 #include "door/sysop_settings_load.h"
 #include "dropfiles/getsys.h"
+#include "dropfiles/writeback_recovery.h"
 #include "sys/door_error.h"
 #include "sys/video.h"
 
@@ -108,6 +109,7 @@ void ReadConfigurationAndDropFile(Door& door, const CommandLine& line, const Env
     EndStartup(door, 3);
   }
   if (kind == kGtuserBbs) ApplyGtuserLines(door, lines);
+  RecoverHalfWrittenDropFile(door);
   ReadDropFile(door);
 }
 
@@ -244,6 +246,7 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
     OpenLineToTellTheCaller(door, choice);
     throw;
   }
+  RemoveWriteBackLeftovers(door);
   InstallCallerLine(door, choice);
   // The sysop's view of the node, from any terminal: only now that the
   // node is ours may its socket be replaced.

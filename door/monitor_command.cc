@@ -6,6 +6,7 @@
 
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
+#include "sys/monitor_peer.h"
 
 namespace gabline {
 namespace {
@@ -40,8 +41,8 @@ std::string PublishedAlias(FileSystem& fs, const std::string& dir,
   for (const std::string& name : names) {
     if (Upper(name) != wanted) continue;
     std::string text;
-    if (fs.ReadFile(dir + "/" + name, text, 4096) != 0) return "";
-    return PresenceAlias(text.substr(0, text.find_first_of("\r\n")));
+    if (fs.ReadNodeFile(dir + "/" + name, text, 4096) != 0) return "";
+    return TerminalSafe(PresenceAlias(text.substr(0, text.find_first_of("\r\n"))));
   }
   return "";
 }

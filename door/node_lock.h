@@ -24,8 +24,9 @@ enum class NodeLockResult {
 // Opens (creating when missing) and locks the node's lock file in `dir`.
 // On kHeld `fd` is the open descriptor that keeps the lock; on the other
 // results it is -1. A lock file that cannot be opened is a run-time error
-// (DoorError) at `location`.
-NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location);
+// (DoorError) at `location`; `open_errno` (when given) then holds the reason.
+NodeLockResult LockNodeFile(const std::string& dir, int node, int& fd, int location,
+                            int* open_errno = nullptr);
 
 // Takes the lock for door.session.NodeNumber. A node held by another
 // session writes a sysop-log line naming the node and throws

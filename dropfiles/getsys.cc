@@ -8,6 +8,7 @@
 #include <new>
 
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "door/wait.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
@@ -72,11 +73,22 @@ void RunReader(Door& door, DropFileKind kind) {
 
 }  // namespace
 
+// The system's reason why `path` cannot be opened for reading, after its
+// Stat answered `stat_err` and `info`.
+static int WhyNotOpenable(Door& door, const std::string& path, int stat_err, const FileInfo& info) {
+  if (stat_err != 0) return stat_err;
+  if (!info.exists) return ENOENT;
+  if (info.is_dir) return EISDIR;
+  std::string none;
+  int err = door.io.fs->ReadAt(path, 0, 0, none);
+  return err != 0 ? err : EACCES;
+}
+
 void OpenDropFile(Door& door, const std::string& path, int location) {
   FileInfo info;
-  if (door.io.fs->CanRead(path) && door.io.fs->Stat(path, info) == 0 && info.exists &&
-      !info.is_dir)
-    return;
+  const int stat_err = door.io.fs->Stat(path, info);
+  if (door.io.fs->CanRead(path) && stat_err == 0 && info.exists && !info.is_dir) return;
+  LogFileError(door, "open", path, WhyNotOpenable(door, path, stat_err, info));
   LocalScreen& screen = door.local;
   screen.ClearWindow();
   screen.Write("\a");
@@ -155,8 +167,7 @@ TextLines LoadTextDropFile(Door& door, const std::string& path, int open_locatio
     ReaderFailure(door, kErrOverflow, read_location,
                   "Drop file " + path + " is too large for a drop file");
   if (err != 0) {
-    SysopLog(door, "Drop file " + path + " cannot be read");
-    ThrowErrno(err, read_location, "drop file cannot be read");
+    FileFailure(door, err, read_location, "read", path);
   }
   TextLines text;
   int line = 0;

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "dropfiles/drop_lines.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/pcboard_records.h"
+#include "dropfiles/writeback_recovery.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -24,8 +26,7 @@ std::string WritePath(Door& door, const std::string& found) {
 }
 
 [[noreturn]] void WriteFailure(Door& door, int err, int location, const std::string& path) {
-  SysopLog(door, "Drop file " + path + " cannot be written back");
-  ThrowErrno(err, location, "drop file cannot be written back");
+  FileFailure(door, err, location, "write back", path);
 }
 
 // Replaces a per-call drop file complete, or rewrites it in place where a
@@ -37,8 +38,9 @@ void ReplaceDropFile(Door& door, const std::string& path, const std::string& dat
   // only.
   mode_t mode = 0600;
   if (fs.Stat(path, info) == 0 && info.exists) mode = info.mode & 07777;
-  int err = fs.ReplaceKeepsFile(path) ? fs.WriteReplace(path, data, mode, "TMP")
-                                      : fs.WriteInPlace(path, data);
+  int err = fs.ReplaceKeepsFile(path)
+                ? fs.WriteReplace(path, data, mode, WriteBackTempExt(door.session.NodeNumber))
+                : fs.WriteInPlace(path, data);
   if (err != 0) WriteFailure(door, err, location, path);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "door/door_exit.h"
+#include "door/file_failure.h"
 #include "door/wait.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
@@ -30,8 +31,7 @@ std::string ReadRecordFile(Door& door, const std::string& path, int location,
   int err = door.io.fs->ReadFile(path, data, kMaxRecordFile);
   if (err == EFBIG) ReaderFailure(door, kErrOverflow, location, what + " " + path + " is too large");
   if (err != 0) {
-    SysopLog(door, what + " " + path + " cannot be read");
-    ThrowErrno(err, location, what + " cannot be read");
+    FileFailure(door, err, location, "read", path);
   }
   return data;
 }
@@ -119,8 +119,7 @@ void TakeUserRecord(Door& door, bool own_call) {
   int err = door.io.fs->ReadAt(path, int64_t(record - 1) * kPcbUserRecordSize,
                                kPcbUserRecordSize, rec);
   if (err != 0) {
-    SysopLog(door, "PCBoard user file " + path + " cannot be read");
-    ThrowErrno(err, kLocReadUserFile, "user file cannot be read");
+    FileFailure(door, err, kLocReadUserFile, "read", path);
   }
   if (rec.size() < kPcbUserRecordSize)
     ReaderFailure(door, 63, kLocReadUserFile,

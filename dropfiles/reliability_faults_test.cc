@@ -260,9 +260,11 @@ TEST(DropFileFaultsTest, EveryWriteOfTheExitFailingEndsInTheReportWithNothingHal
                              std::to_string(locations[n - 1]) + " "),
                     std::string::npos)
               << what << ": " << log;
-          EXPECT_NE(run.t.dir.Read(kSysopLogName).find("cannot be written back"),
-                    std::string::npos)
-              << what;
+          // The sysop log names the file, the operation and the reason.
+          const std::string sysop_log = run.t.dir.Read(kSysopLogName);
+          EXPECT_NE(sysop_log.find("cannot write back "), std::string::npos) << what;
+          EXPECT_NE(sysop_log.find(std::string(": ") + std::strerror(e.err)), std::string::npos)
+              << what << ": " << sysop_log;
           // Every file is as it was or as the clean exit left it, and no
           // other file came.
           std::map<std::string, std::string> now = Snapshot(run.t);

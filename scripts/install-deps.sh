@@ -3,7 +3,8 @@
 # benchmarking) needs, only when some are missing. Safe to run again.
 set -euo pipefail
 build_pkgs=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libinih-dev)
-test_pkgs=(libgtest-dev libgmock-dev python3 python3-pyte python3-pexpect inetutils-telnet)
+test_pkgs=(libgtest-dev libgmock-dev python3 python3-pyte python3-pexpect inetutils-telnet
+           faketime libfaketime dpkg-dev)
 bench_pkgs=(libbenchmark-dev ngircd)
 fuzz_pkgs=(clang)
 

@@ -30,6 +30,19 @@ int FaultyFileSystem::ReadFile(const std::string& path, std::string& out, size_t
   return inner_.ReadFile(path, out, limit);
 }
 
+int FaultyFileSystem::ReadNodeFile(const std::string& path, std::string& out, size_t limit) {
+  if (int err = Check(FsOp::kReadNodeFile)) return err;
+  return inner_.ReadNodeFile(path, out, limit);
+}
+
+int FaultyFileSystem::LinkStat(const std::string& path, FileInfo& info) {
+  if (int err = Check(FsOp::kLinkStat)) {
+    info = {};
+    return err;
+  }
+  return inner_.LinkStat(path, info);
+}
+
 int FaultyFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len,
                              std::string& out) {
   if (int err = Check(FsOp::kReadAt)) return err;

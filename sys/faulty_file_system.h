@@ -28,6 +28,8 @@ enum class FsOp {
   kRename,
   kWriteTempFile,
   kLinkNew,
+  kReadNodeFile,
+  kLinkStat,
   kCount,
 };
 
@@ -65,6 +67,12 @@ class FaultyFileSystem : public FileSystem {
   int WriteInPlace(const std::string& path, std::string_view data) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override { return inner_.ReplaceKeepsFile(path); }
+  int ReadNodeFile(const std::string& path, std::string& out, size_t limit) override;
+  int RecoverInPlace(const std::string& path, bool& restored) override {
+    return inner_.RecoverInPlace(path, restored);
+  }
+  int LinkStat(const std::string& path, FileInfo& info) override;
+  LockState TestLock(const std::string& path) override { return inner_.TestLock(path); }
 
  private:
   struct Plan {

@@ -206,7 +206,7 @@ int FileServices::CanOpen(const std::string& name) {
 }
 
 int FileServices::Search(const std::string& pattern, int attribute,
-                         std::vector<std::string>& names) {
+                         std::vector<std::string>& names, bool with_others) {
   names.clear();
   std::string cut = CutName(pattern, kMaxName);
   if (cut.empty()) return kNotFound;
@@ -220,8 +220,9 @@ int FileServices::Search(const std::string& pattern, int attribute,
       dir, [&last](std::string_view name) { return DosWildcardMatch(last, name); }, entries);
   if (err != 0) return CodeOf(err) == kNotFound ? kPathNotFound : CodeOf(err);
   bool want_dirs = (attribute & kAttrDirectory) != 0;
-  std::erase_if(entries,
-                [want_dirs](const DirEntry& e) { return !(e.is_file || (want_dirs && e.is_dir)); });
+  std::erase_if(entries, [want_dirs, with_others](const DirEntry& e) {
+    return !(e.is_file || (with_others && e.is_other) || (want_dirs && e.is_dir));
+  });
   // The order the files were written: directory order is a hash order on
   // Linux, and names alone wrap at midnight.
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
@@ -308,7 +309,7 @@ void FileServices::FoundFileName(std::string& buffer, int& length) {
 
 std::vector<std::string> FileServices::FindAllByAge(const std::string& pattern) {
   std::vector<std::string> names;
-  Search(pattern, 0, names);
+  Search(pattern, 0, names, true);
   return names;
 }
 

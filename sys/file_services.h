@@ -51,7 +51,9 @@ class FileServices {
   void FoundFileName(std::string& buffer, int& length);
 
   // The matching names of a pattern, in the order they were written
-  // (modification time, then name); empty on any failure.
+  // (modification time, then name); empty on any failure. A FIFO, device or
+  // socket under a matching name is listed too, so that the node it is
+  // named for can refuse it and take it away (a search leaves it out).
   std::vector<std::string> FindAllByAge(const std::string& pattern);
 
   FileSystem& fs() { return fs_; }
@@ -59,7 +61,9 @@ class FileServices {
  private:
   // The names of the normal files (and directories, for attribute 0x10)
   // that match, in the order they were written; a result code.
-  int Search(const std::string& pattern, int attribute, std::vector<std::string>& names);
+  // `with_others` keeps FIFOs, devices and sockets too.
+  int Search(const std::string& pattern, int attribute, std::vector<std::string>& names,
+             bool with_others = false);
 
   FileSystem& fs_;
   std::vector<std::string> found_;

@@ -184,8 +184,10 @@ TEST_F(FileServicesTest, FindFindsOnlyNormalFilesInTheOrderTheyWereWritten) {
   int first = -1;
   EXPECT_THAT(FindAll(P("PU*.5"), &first), ElementsAre("PU000002.5", "PU000003.5", "pu000001.5"));
   EXPECT_EQ(first, 0);
+  // The chat's own listing also names the FIFO, for the node to refuse.
+  SetMtime(P("PU000005.5"), 1002);
   EXPECT_THAT(files.FindAllByAge(P("PU*.5")),
-              ElementsAre("PU000002.5", "PU000003.5", "pu000001.5"));
+              ElementsAre("PU000002.5", "PU000003.5", "pu000001.5", "PU000005.5"));
 
   // After the last one: 18, and it stays 18.
   int status = -1;

@@ -9,9 +9,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 
 namespace gabline {
 namespace {
+
+// The tests' fault points: called between the steps of a write that a
+// kill must not mix up.
+std::function<void(std::string_view)>& StepHook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
+
+void Step(std::string_view step) {
+  if (StepHook()) StepHook()(step);
+}
 
 // errno after a failed call, never 0 (a failure must not read as success).
 int LastError() { return errno != 0 ? errno : EIO; }
@@ -100,19 +113,37 @@ std::string TempBase() {
 // synced; `mtime_ns` (when nonzero) becomes its modification time. On
 // success `temp` names the file and it is closed; on failure nothing is left.
 int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
-              const std::string& temp_ext, int64_t mtime_ns, bool durable, std::string& temp) {
+              const std::string& temp_ext, int64_t mtime_ns, bool durable, bool private_first,
+              std::string& temp) {
   std::string dir = DirectoryOf(path);
   std::string ext = temp_ext.empty() ? "TMP" : temp_ext;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = dir + "/" + TempBase() + "." + ext;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return LastError();
   }
   if (fd < 0) return EEXIST;
   Fd file(fd);
-  int err = WriteAll(file.get(), data);
+  Step("temp created");
+  // The mode the file is to have (the umask applied); with
+  // `private_first`, while the data is written (a drop file holds the
+  // caller's password) it is the owner's only.
+  struct stat st;
+  int err = 0;
+  mode_t final_mode = 0600;
+  if (private_first) {
+    err = ::fstat(file.get(), &st) == 0 ? 0 : LastError();
+    final_mode = st.st_mode & 07777;
+    if (err == 0 && final_mode != (final_mode & 0600) &&
+        ::fchmod(file.get(), final_mode & 0600) != 0) {
+      err = LastError();
+    }
+  }
+  if (err == 0) err = WriteAll(file.get(), data);
+  Step("temp written");
   if (err == 0 && durable && ::fsync(file.get()) != 0) err = LastError();
+  Step("temp synced");
   if (err == 0 && mtime_ns != 0) {
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -121,6 +152,10 @@ int WriteTemp(const std::string& path, std::string_view data, mode_t mode,
     times[1].tv_nsec = long(mtime_ns % 1000000000);
     if (::futimens(file.get(), times) != 0) err = LastError();
   }
+  if (err == 0 && final_mode != (final_mode & 0600) && ::fchmod(file.get(), final_mode) != 0) {
+    err = LastError();
+  }
+  Step("temp moded");
   int close_err = file.Close();
   if (err == 0) err = close_err;
   if (err != 0) ::unlink(temp.c_str());
@@ -143,18 +178,16 @@ int LinkNoReplace(const std::string& temp, const std::string& path) {
 
 }  // namespace
 
-int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file.ok()) return LastError();
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return EISDIR;
+namespace {
+
+// Reads an open file whole, at most `limit` bytes.
+int ReadOpenFile(int fd, const struct stat& st, std::string& out, size_t limit) {
   if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) return EFBIG;
   std::string data;
   if (S_ISREG(st.st_mode)) data.reserve(size_t(st.st_size));
   char buf[16384];
   for (;;) {
-    ssize_t n = ::read(file.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -165,6 +198,72 @@ int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t 
   }
   out = std::move(data);
   return 0;
+}
+
+void FillInfo(const struct stat& st, FileInfo& info) {
+  info.exists = true;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_link = S_ISLNK(st.st_mode);
+  info.size = st.st_size;
+  info.mtime_ns = MtimeNs(st);
+  info.mode = st.st_mode;
+  info.uid = st.st_uid;
+  info.inode = uint64_t(st.st_ino);
+  info.links = uint64_t(st.st_nlink);
+}
+
+}  // namespace
+
+int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ReadOpenFile(file.get(), st, out, limit);
+}
+
+int PosixFileSystem::ReadNodeFile(const std::string& path, std::string& out, size_t limit) {
+  // O_NOFOLLOW: a link planted under a node file's name would show its
+  // target to a caller; O_NONBLOCK: a FIFO must not hang the door.
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+  return ReadOpenFile(file.get(), st, out, limit);
+}
+
+int PosixFileSystem::LinkStat(const std::string& path, FileInfo& info) {
+  info = {};
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
+  }
+  FillInfo(st, info);
+  return 0;
+}
+
+LockState PosixFileSystem::TestLock(const std::string& path) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (!file.ok()) return LockState::kUnknown;
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return LockState::kUnknown;
+  // The question a writer's lock would ask: is any part of the file locked
+  // by anyone? An open file description lock conflicts with every other
+  // process's POSIX lock, and this process holds none on this file.
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_pid = 0;
+  if (::fcntl(file.get(), F_OFD_GETLK, &probe) != 0) {
+    probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(file.get(), F_GETLK, &probe) != 0) return LockState::kUnknown;
+  }
+  return probe.l_type == F_UNLCK ? LockState::kFree : LockState::kHeld;
 }
 
 int PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len, std::string& out) {
@@ -194,11 +293,8 @@ int PosixFileSystem::Stat(const std::string& path, FileInfo& info) {
     // A missing file, or a path through a plain file, is simply not there.
     return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
   }
-  info.exists = true;
-  info.is_dir = S_ISDIR(st.st_mode);
-  info.size = st.st_size;
-  info.mtime_ns = MtimeNs(st);
-  info.mode = st.st_mode;
+  FillInfo(st, info);
+  info.is_link = false;
   return 0;
 }
 
@@ -245,6 +341,7 @@ int PosixFileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
     entry.name = std::string(name);
     entry.is_file = S_ISREG(st.st_mode);
     entry.is_dir = S_ISDIR(st.st_mode);
+    entry.is_other = !entry.is_file && !entry.is_dir;
     entry.mtime_ns = MtimeNs(st);
     out.push_back(std::move(entry));
   }
@@ -262,7 +359,7 @@ int FileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
     if (!keep(name)) continue;
     FileInfo info;
     if (Stat(dir + "/" + name, info) != 0 || !info.exists) continue;
-    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, info.mtime_ns});
+    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, false, info.mtime_ns});
   }
   return 0;
 }
@@ -274,19 +371,22 @@ int PosixFileSystem::Remove(const std::string& path) {
 int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
                                   const std::string& temp_ext) {
   std::string temp;
-  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, temp); err != 0) return err;
+  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, true, temp); err != 0) return err;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = LastError();
     ::unlink(temp.c_str());
     return err;
   }
+  Step("renamed");
   return 0;
 }
 
 int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                                 const std::string& temp_ext, bool durable) {
   std::string temp;
-  if (int err = WriteTemp(path, data, 0644, temp_ext, mtime_ns, durable, temp); err != 0) {
+  // A message is for the door's group from the start: no mode changes on
+  // the fan-out's path.
+  if (int err = WriteTemp(path, data, 0660, temp_ext, mtime_ns, durable, false, temp); err != 0) {
     return err;
   }
   int err = LinkNoReplace(temp, path);
@@ -300,8 +400,9 @@ int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, 
 int PosixFileSystem::WriteTempFile(const std::string& dir, std::string_view data,
                                    int64_t mtime_ns, const std::string& temp_ext, bool durable,
                                    std::string& temp) {
-  // WriteTemp places the temporary file beside the path it is given.
-  return WriteTemp(dir + "/~", data, 0644, temp_ext, mtime_ns, durable, temp);
+  // WriteTemp places the temporary file beside the path it is given. A
+  // message is for the door's group from the start, as PublishNew's.
+  return WriteTemp(dir + "/~", data, 0660, temp_ext, mtime_ns, durable, false, temp);
 }
 
 int PosixFileSystem::LinkNew(const std::string& from, const std::string& to) {
@@ -315,7 +416,7 @@ bool LinksRefused(int err) {
 }
 
 int PosixFileSystem::Append(const std::string& path, std::string_view data) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
   if (!file.ok()) return LastError();
   int err = WriteAll(file.get(), data);
   int close_err = file.Close();
@@ -335,13 +436,72 @@ int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
 // (drop files are a few hundred bytes).
 constexpr off_t kRestoreLimit = 1 << 20;
 
+namespace {
+
+// The copy of the old content an in-place rewrite keeps beside the file
+// until the rewrite is done: "~B" + the file's name, in its directory.
+std::string BackupPathOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return DirectoryOf(path) + "/~B" + base;
+}
+
+// The backup's text: a first line with the two lengths, then the old and
+// the new content.
+std::string BackupText(const std::string& old, std::string_view data) {
+  return std::to_string(old.size()) + " " + std::to_string(data.size()) + "\n" + old +
+         std::string(data);
+}
+
+bool ParseBackup(const std::string& text, std::string& old, std::string& data) {
+  size_t eol = text.find('\n');
+  if (eol == std::string::npos) return false;
+  unsigned long long old_len = 0, new_len = 0;
+  if (std::sscanf(text.substr(0, eol).c_str(), "%llu %llu", &old_len, &new_len) != 2) return false;
+  if (text.size() - eol - 1 != old_len + new_len) return false;
+  old = text.substr(eol + 1, size_t(old_len));
+  data = text.substr(eol + 1 + size_t(old_len));
+  return true;
+}
+
+// True when `now` is a state an in-place rewrite from `old` to `data` can
+// be killed in: the first part of the new content over the old, or all of
+// it with the old tail not yet cut.
+bool IsHalfRewritten(const std::string& now, const std::string& old, const std::string& data) {
+  size_t same_as_new = 0;
+  while (same_as_new < now.size() && same_as_new < data.size() && now[same_as_new] == data[same_as_new]) {
+    ++same_as_new;
+  }
+  if (now.size() > old.size()) return same_as_new == now.size();  // new beyond the old end
+  if (now.size() != old.size()) return false;
+  size_t same_tail = 0;  // how much of the end agrees with the old content
+  while (same_tail < now.size() && now[now.size() - 1 - same_tail] == old[old.size() - 1 - same_tail]) {
+    ++same_tail;
+  }
+  return now.size() - same_tail <= same_as_new;
+}
+
+int WriteBackup(const std::string& backup, const std::string& text) {
+  ::unlink(backup.c_str());  // a leftover the recovery could not use
+  Fd file(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.ok()) return LastError();
+  int err = WriteAll(file.get(), text);
+  if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  int close_err = file.Close();
+  if (err == 0) err = close_err;
+  if (err != 0) ::unlink(backup.c_str());
+  return err;
+}
+
+}  // namespace
+
 int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data) {
   // Opened for reading too, so that the old content can be put back when
   // the write stops partway; a file this process may write but not read is
   // written without that safety.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   bool can_restore = fd >= 0;
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   Fd file(fd);
   if (!file.ok()) return LastError();
   std::string old;
@@ -353,11 +513,22 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
   } else {
     can_restore = false;
   }
+  // A kill cannot be caught: the old content is kept beside the file until
+  // the rewrite is done, for the next start to put back (RecoverInPlace).
+  const std::string backup = BackupPathOf(path);
+  const bool backed_up = can_restore && WriteBackup(backup, BackupText(old, data)) == 0;
+  Step("backup written");
   // Overwrite first and cut the tail afterwards: the blocks being
   // overwritten need no new space, so a full disk fails before the old
-  // content is thrown away rather than after.
+  // content is thrown away rather than after. One write keeps the window
+  // in which a reader sees a mix as small as the system allows.
   int err = PwriteAll(file.get(), data, 0);
-  if (err == 0 && ::ftruncate(file.get(), off_t(data.size())) != 0) err = LastError();
+  Step("new content written");
+  if (err == 0 && st.st_size > off_t(data.size()) &&
+      ::ftruncate(file.get(), off_t(data.size())) != 0) {
+    err = LastError();
+  }
+  Step("tail cut");
   // A longer file needs new blocks, and a full disk fails the write after
   // the first part of the new content went over the old: the old content
   // goes back over the same blocks (no new space), so the reader never
@@ -366,8 +537,42 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
     (void)::ftruncate(file.get(), off_t(old.size()));
   }
   if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+  Step("synced");
   int close_err = file.Close();
+  if (backed_up) ::unlink(backup.c_str());
+  Step("backup removed");
   return err != 0 ? err : close_err;
+}
+
+int PosixFileSystem::RecoverInPlace(const std::string& path, bool& restored) {
+  restored = false;
+  const std::string backup = BackupPathOf(path);
+  std::string text;
+  int err = ReadNodeFile(backup, text, size_t(2 * kRestoreLimit + 64));
+  if (err == ENOENT) return 0;
+  std::string old, data;
+  if (err == 0 && ParseBackup(text, old, data)) {
+    Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    std::string now;
+    struct stat st;
+    if (file.ok() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size <= 2 * kRestoreLimit && ReadOpenFile(file.get(), st, now, 2 * kRestoreLimit) == 0 &&
+        now != old && now != data && IsHalfRewritten(now, old, data)) {
+      err = PwriteAll(file.get(), old, 0);
+      if (err == 0 && ::ftruncate(file.get(), off_t(old.size())) != 0) err = LastError();
+      if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
+      if (err != 0) return err;  // the backup stays for the next try
+      restored = true;
+    }
+  }
+  // Done, a file the BBS has written anew since, or a backup that is none
+  // of ours: it goes.
+  ::unlink(backup.c_str());
+  return 0;
+}
+
+void PosixFileSystem::SetStepHook(std::function<void(std::string_view step)> hook) {
+  StepHook() = std::move(hook);
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {

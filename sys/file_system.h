@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,21 @@ struct FileInfo {
   int64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
   mode_t mode = 0;
+  bool is_link = false;  // set by LinkStat only: the name is a symbolic link
+  uid_t uid = 0;         // the owner (of the link itself, from LinkStat)
+  uint64_t inode = 0;
+  uint64_t links = 0;    // the number of names the file has
+};
+
+// What ReadNodeFile answers for a name that is no regular file (a FIFO, a
+// device, a socket); a symbolic link is ELOOP, a directory EISDIR.
+constexpr int kErrNotRegularFile = EINVAL;
+
+// The answer of TestLock about a lock file of another process.
+enum class LockState {
+  kHeld,      // some process holds a lock on it
+  kFree,      // it is there and no process holds it
+  kUnknown,   // missing, not a plain file, or the file system cannot tell
 };
 
 // One entry of a directory scan.
@@ -28,6 +44,7 @@ struct DirEntry {
   std::string name;
   bool is_file = false;  // a regular file (a link is judged by what it names)
   bool is_dir = false;
+  bool is_other = false;  // neither: a FIFO, a device, a socket
   int64_t mtime_ns = 0;
 };
 
@@ -59,7 +76,8 @@ class FileSystem {
   // Writes the file complete before it becomes visible under `path`:
   // written under a temporary name in the same directory, synced, and then
   // renamed over `path` (replacing a file that is there). `mode` is the
-  // mode the file is created with. `temp_ext` names the temporary file's
+  // mode the file is created with (the umask applied); while it is written
+  // the temporary file is the owner's only (0600). `temp_ext` names the temporary file's
   // extension (a recipient node's number, so its cleanup removes leftovers);
   // the temporary name is "~T" + six random letters or digits + "." +
   // `temp_ext`, which no reader's pattern ("PU*.n", "NOD.n", "nLOC.*")
@@ -90,14 +108,23 @@ class FileSystem {
   // without hard links answers as link(2) does there (EPERM, EXDEV,
   // EOPNOTSUPP, EMLINK); see LinksRefused.
   virtual int LinkNew(const std::string& from, const std::string& to) = 0;
-  // Appends to a file, creating it when missing (logs).
+  // Appends to a file, creating it (0660) when missing: the logs of the
+  // shared door directory, never written through a symbolic link (ELOOP).
   virtual int Append(const std::string& path, std::string_view data) = 0;
   // Writes `data` at `offset` of an existing file in place (one record of a
   // file that many nodes share).
   virtual int WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
   // Creates or truncates and writes in place, keeping an existing file's
-  // inode, owner and mode (used where a rename cannot keep the file as it was).
+  // inode, owner and mode (used where a rename cannot keep the file as it
+  // was). The new content goes over the old in one write, the tail is cut
+  // after it; until then a copy of the old content and of the new (mode
+  // 0600) waits beside the file as "~B" + its name, for RecoverInPlace.
   virtual int WriteInPlace(const std::string& path, std::string_view data) = 0;
+  // After a kill during WriteInPlace: a file found half rewritten (the
+  // first part of the new content over the old) gets its old content back
+  // (`restored`); a file found old, new or written anew by another program
+  // is left as it is. The copy beside it goes either way.
+  virtual int RecoverInPlace(const std::string& path, bool& restored) = 0;
   // Renames, replacing the target.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // True when replacing `path` by a rename keeps the file as it was: it is
@@ -109,6 +136,19 @@ class FileSystem {
     (void)path;
     return true;
   }
+
+  // Reads a file the nodes of the door directory make for each other
+  // (messages, presence files): never through a symbolic link (ELOOP) and
+  // only a regular file (EISDIR, kErrNotRegularFile), at most `limit`
+  // bytes (EFBIG). Opening never blocks on a FIFO.
+  virtual int ReadNodeFile(const std::string& path, std::string& out, size_t limit) = 0;
+  // Stat of the name itself: a symbolic link is is_link with its own owner.
+  virtual int LinkStat(const std::string& path, FileInfo& info) = 0;
+  // Whether another process holds a lock on the lock file `path` (opened
+  // without following a link and without creating it). Never call it on
+  // a file this process holds locked: closing any descriptor of a file
+  // drops the process's own locks on it.
+  virtual LockState TestLock(const std::string& path) = 0;
 };
 
 // The machine's files through POSIX calls.
@@ -131,8 +171,16 @@ class PosixFileSystem : public FileSystem {
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
+  int RecoverInPlace(const std::string& path, bool& restored) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override;
+  // Tests only: `hook` is called with the name of each step of the writes
+  // a kill must not mix (WriteReplace, PublishNew, WriteInPlace), so that a
+  // test can kill the process at exactly that point.
+  static void SetStepHook(std::function<void(std::string_view step)> hook);
+  int ReadNodeFile(const std::string& path, std::string& out, size_t limit) override;
+  int LinkStat(const std::string& path, FileInfo& info) override;
+  LockState TestLock(const std::string& path) override;
 };
 
 // True when `err` from LinkNew says that the file system gives no second

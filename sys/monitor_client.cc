@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sys/monitor_peer.h"
 #include "sys/monitor_server.h"
 #include "sys/terminal_console.h"
 
@@ -57,6 +58,11 @@ bool WaitFrame(int fd, MonitorFrameReader& reader, MonitorFrame& frame, int time
   return true;
 }
 
+// The sysop's shell key (F5) as the decoder gives it, and how long after
+// the press the node's request for the shell is honoured.
+const std::string kShellKey("\0?", 2);
+constexpr int64_t kShellKeyMs = 10000;
+
 }  // namespace
 
 int ConnectMonitor(const std::string& dir, int node) {
@@ -75,6 +81,12 @@ int ConnectMonitor(const std::string& dir, int node) {
     errno = saved;
     return -1;
   }
+  std::string why;
+  if (!MonitorPeerTrusted(fd, dir, name, why)) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
   return fd;
 }
 
@@ -89,6 +101,10 @@ std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int 
       WaitFrame(fd, reader, frame, timeout_ms, clock) &&
       frame.type == uint8_t(MonitorFrameType::kStatus)) {
     status = DecodeStatus(frame.payload);
+    if (status) {
+      status->name = TerminalSafe(status->name);
+      status->from = TerminalSafe(status->from);
+    }
   }
   close(fd);
   return status;
@@ -123,7 +139,9 @@ bool ApplyScreenFrame(const MonitorFrame& frame, LocalScreen& screen) {
 int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& out) {
   const int fd = ConnectMonitor(dir, node);
   if (fd < 0) {
-    out << "Node " << node << " is not running.\n";
+    out << (errno == EPERM ? "Node " + std::to_string(node) +
+                                 "'s monitor socket is not the door's: not attached.\n"
+                           : "Node " + std::to_string(node) + " is not running.\n");
     return 1;
   }
   MonitorFrameReader reader;
@@ -149,11 +167,18 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
   screen.SetWindow(1, kScreenRows);
   bool node_ended = false;
   bool detached = false;
+  // When the sysop last pressed the shell key here (-1: not since the last
+  // shell).
+  int64_t shell_key_ms = -1;
   while (!node_ended && !detached) {
     while (reader.Next(frame)) {
       if (ApplyScreenFrame(frame, screen)) continue;
       if (frame.type == uint8_t(MonitorFrameType::kShellRequest)) {
-        terminal->RunShell();
+        // The shell is the sysop's: it runs only for the sysop's own shell
+        // key, once per press, never on the node's word alone.
+        const bool pressed = shell_key_ms >= 0 && clock.MonotonicMs() - shell_key_ms <= kShellKeyMs;
+        shell_key_ms = -1;
+        if (pressed) terminal->RunShell();
         if (!SendAll(fd, EncodeFrame(MonitorFrameType::kShellEnded))) node_ended = true;
       }
     }
@@ -161,6 +186,9 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
       const std::string key = terminal->ReadKey();
       if (key.size() == 1 && key[0] == kMonitorDetachKey) {
         detached = true;
+      } else if (key == kShellKey) {
+        shell_key_ms = clock.MonotonicMs();
+        if (!SendAll(fd, EncodeKey(key))) node_ended = true;
       } else if (!SendAll(fd, EncodeKey(key))) {
         node_ended = true;
       }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "sys/cp437.h"
+#include "sys/keyboard_signals.h"
 #include "sys/stdin_keys_console.h"
 
 namespace gabline {
@@ -256,9 +257,7 @@ bool TerminalConsole::RunShell() {
 
   pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    DefaultSignalsForExec();
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }

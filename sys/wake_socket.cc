@@ -21,6 +21,10 @@ void SendTo(int fd, const std::string& dir, const std::string& target, std::stri
   addr.sun_family = AF_UNIX;
   const std::string full = (dir.empty() ? std::string(".") : dir) + "/" + target;
   auto send = [&](const std::string& where) {
+    // A link planted under the socket's name would carry the name
+    // elsewhere: only a socket itself is sent to.
+    struct stat st {};
+    if (lstat(where.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return true;
     memcpy(addr.sun_path, where.c_str(), where.size() + 1);
     // ENOENT, ECONNREFUSED (a dead session's socket), EAGAIN (a queue
     // nobody reads): the recipient finds the file by its search instead.

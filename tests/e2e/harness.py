@@ -43,6 +43,43 @@ def fixture(*parts):
 
 HANG_LIMIT = float(os.environ.get("GABLINE_E2E_HANG_LIMIT", "30"))
 
+# The test clock. With GABLINE_FAKE_START ("2026-12-31 23:58:30", local time)
+# every process a test starts runs on one fake clock through Debian's
+# libfaketime: the offset from the real now is computed once, here, and given
+# to every child as FAKETIME="+Ns", so all of them (and `now()` below) tick
+# together from that start. (libfaketime's "@" form would restart the clock in
+# each process.) NO_FAKE_STAT leaves the kernel's file stamps real.
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+FAKE_START = os.environ.get("GABLINE_FAKE_START", "")
+CLOCK_OFFSET = 0
+if FAKE_START:
+    if not os.path.exists(LIBFAKETIME):
+        raise RuntimeError(f"GABLINE_FAKE_START is set but {LIBFAKETIME} is missing")
+    CLOCK_OFFSET = int(time.mktime(time.strptime(FAKE_START, "%Y-%m-%d %H:%M:%S"))
+                       - time.time())
+    os.environ["FAKETIME"] = f"{CLOCK_OFFSET:+d}s"
+    os.environ["NO_FAKE_STAT"] = "1"
+    os.environ["DONT_FAKE_MONOTONIC"] = "1"
+    os.environ["LD_PRELOAD"] = ":".join(
+        p for p in (LIBFAKETIME, os.environ.get("LD_PRELOAD")) if p)
+
+
+def now():
+    """The time every process of the test sees: the fake clock when it runs."""
+    return time.time() + CLOCK_OFFSET
+
+
+def localtime_now():
+    return time.localtime(now())
+
+
+def real_clock_only(test):
+    """For tests that compare the kernel's file stamps with a door's clock:
+    the kernel stamps real time whatever the processes believe."""
+    return unittest.skipIf(
+        bool(FAKE_START),
+        "compares the kernel's file stamps with the door's clock: real clock only")(test)
+
 DSR_QUERY = b"\x1b[6n"
 
 

@@ -5,11 +5,10 @@ import glob
 import os
 import re
 import shutil
+import time
 import unittest
 
-import time
-
-from harness import Caller, DoorDir, REAL_DROPFILES_DIR, fixture
+from harness import Caller, DoorDir, REAL_DROPFILES_DIR, fixture, localtime_now
 
 # Which line of each format holds the minutes left (1-based).
 MINUTES_LINE = {"DOOR.SYS": 19, "DORINFO": 12, "CALLINFO.BBS": 5, "TRIBBS.SYS": 7}
@@ -40,7 +39,7 @@ def logged_on_now(gtuser):
     """GTUSER.BBS with its logon time (the last word) set to now, so the
     caller's time has not run out whatever the hour of the run."""
     words = gtuser.rstrip(b"\r\n").split(b" ")
-    words[-1] = time.strftime("%H:%M").encode()
+    words[-1] = time.strftime("%H:%M", localtime_now()).encode()
     return b" ".join(words) + gtuser[len(gtuser.rstrip(b"\r\n")):]
 
 

@@ -3,6 +3,7 @@
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 from harness import DoorTestCase, BIN, Caller, DoorDir, door_sys, fd_caller, HANG_LIMIT
@@ -13,6 +14,24 @@ def run_door(cwd, *args):
     return subprocess.run([BIN, *args], cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=HANG_LIMIT)
+
+
+class InformationTest(unittest.TestCase):
+    def test_help_and_version_print_and_leave_the_directory_empty(self):
+        cases = [(["--help"], "Usage:"), (["-h"], "Usage:"), (["/?"], "Usage:"),
+                 (["--version"], None)]
+        for args, expected in cases:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as empty:
+                result = run_door(empty, *args)
+                self.assertEqual(result.returncode, 0)
+                out = result.stdout.decode()
+                if expected:
+                    self.assertIn(expected, out)
+                    self.assertIn("gabline MONITOR", out)
+                else:
+                    self.assertRegex(out, r"^gabline \d+\.\d+\.\d+\n$")
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(os.listdir(empty), [])
 
 
 class StartupTest(DoorTestCase):

@@ -49,6 +49,7 @@ bool DoorEnds(const std::function<void()>& run) {
 TestDoor::TestDoor()
     : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true}) {
   door.door_dir = dir.path();
+  door.io.system_log = &system_log;
 }
 
 void TestDoor::MakeRemoteAnsiCaller() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "sys/system_log.h"
 
 namespace gabline::testing {
 
@@ -34,6 +35,8 @@ struct TestDoor {
   FakeChannel channel;
   FakeConsole console;
   NoDirWatch watch;
+  // The sysop log's fallback: recorded, never the machine's system log.
+  RecordingSystemLog system_log;
   TempDir dir;
   Door door;
   // A remote ANSI caller on node 5 as most tests want it.

@@ -1,0 +1,41 @@
+#include "door/file_failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "door/door_exit.h"
+#include "sys/door_error.h"
+#include "sys/path_access.h"
+
+namespace gabline {
+
+std::string FileErrorText(const std::string& operation, const std::string& path, int err,
+                          const std::string& closed_dir) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string text = "cannot " + operation + " " + (name.empty() ? path : name) + " in " + dir +
+                     ": " + std::strerror(err);
+  if (!closed_dir.empty()) {
+    text += closed_dir == dir ? " (the directory cannot be entered)"
+                              : " (the directory " + closed_dir + " cannot be entered)";
+  }
+  return text;
+}
+
+void LogFileError(Door& door, const std::string& operation, const std::string& file, int err) {
+  const std::string path = AbsolutePathOf(file);
+  std::string closed;
+  if (err == EACCES || err == ENOENT) closed = ClosedDirectoryOnTheWay(path);
+  door.failure_reason = std::strerror(err);
+  if (!closed.empty()) door.failure_reason += ": a directory on the way cannot be entered";
+  SysopLog(door, FileErrorText(operation, path, err, closed));
+}
+
+void FileFailure(Door& door, int err, int location, const std::string& operation,
+                 const std::string& path) {
+  LogFileError(door, operation, path, err);
+  ThrowErrno(err, location, "cannot " + operation + " " + path);
+}
+
+}  // namespace gabline

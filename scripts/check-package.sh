@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks the Debian package `make package` built, without installing it: its
+# control data, and that it holds the program, the manual page and the
+# template door directory, and no path of the build machine.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
+shopt -s nullglob
+debs=("$build"/package/gabline_*.deb)
+[ ${#debs[@]} -eq 1 ] || { echo "expected one gabline_*.deb in $build/package, found ${#debs[@]}"; exit 1; }
+deb=${debs[0]}
+fail() { echo "package check: $*" >&2; exit 1; }
+
+info=$(dpkg-deb --info "$deb")
+grep -q '^ Package: gabline$' <<<"$info" || fail "no 'Package: gabline' in the control data"
+grep -q '^ Version: ' <<<"$info" || fail "no version in the control data"
+grep -q '^ Depends: .*libncursesw' <<<"$info" || fail "the dependencies do not name ncursesw"
+
+contents=$(dpkg-deb --contents "$deb")
+for path in ./usr/bin/gabline ./usr/share/man/man1/gabline.1 \
+            ./usr/share/gabline/template/brief.ans ./usr/share/gabline/template/GABLINE.CFG \
+            ./usr/share/gabline/examples/synchronet/sbbs.cfg; do
+  grep -q " $path\$" <<<"$contents" || fail "$path is missing"
+done
+grep -q -- '-rwxr-xr-x .* ./usr/bin/gabline$' <<<"$contents" || fail "usr/bin/gabline is not executable"
+for path in "$build" "$top"; do
+  ! grep -qF "$path" <<<"$contents" || fail "a build path ($path) is in the package's file list"
+done
+# The program itself carries no path of the build tree (no debug data, no
+# run path).
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$deb" "$unpacked"
+! grep -qaF "$top" "$unpacked/usr/bin/gabline" || fail "usr/bin/gabline names the source tree $top"
+echo "package check: $(basename "$deb") is complete"

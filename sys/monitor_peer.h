@@ -1,0 +1,27 @@
+// Whom the sysop's monitor talks to: a socket under a node's monitor name
+// is trusted only when the process behind it runs as the monitor's own
+// account or root (and, for a monitor run as root, as the owner of the door
+// directory). Any local account that can write the door directory could
+// otherwise plant a socket there, have it listed, send escape sequences to
+// the sysop's terminal and read the keys the sysop types into it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace gabline {
+
+// The accounts a monitor run as `monitor_uid` trusts for a door directory
+// owned by `dir_owner`.
+bool MonitorTrustsPeer(uid_t peer_uid, uid_t monitor_uid, uid_t dir_owner);
+
+// True when the socket name `name` in `dir` is a socket itself (not a link
+// to one elsewhere) and the process at the other end of the connected
+// socket `fd` is trusted; otherwise `why` says what is wrong.
+bool MonitorPeerTrusted(int fd, const std::string& dir, const std::string& name, std::string& why);
+
+// `text` for the sysop's terminal: control bytes (C0, DEL and C1) become '?'.
+std::string TerminalSafe(const std::string& text);
+
+}  // namespace gabline
