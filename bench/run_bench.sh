@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make bench`: the in-process costs (Google Benchmark), then the figures of
 # real door processes at 100 nodes on pseudo terminals, with the floor and
-# the IRC server measured in the same run, as one table.
+# the IRC server measured in the same run, as one table; then the IRC
+# bridge: a line from board to board through two linked servers.
 #   bench/run_bench.sh BUILD_DIR [node_bench options, e.g. --quick]
 set -euo pipefail
 build="${1:?usage: run_bench.sh BUILD_DIR [options]}"
@@ -37,3 +38,6 @@ echo
 echo "== Door processes at 100 nodes"
 "$nodes" --gabline "$build/gabline" --shim "$shim" \
   --fanout-ms "$(fanout 0)" --fanout-big-ms "$(fanout 10000)" "$@"
+
+echo
+GABLINE_BIN="$build/gabline" /usr/bin/python3 "$(dirname "$0")/bridge_bench.py"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_command.h"
 #include "chat/chat_session.h"
 #include "chat/usage.h"
 #include "display/error_report.h"
@@ -65,13 +66,19 @@ int main(int argc, char** argv) {
     }
   }
   {
-    // The sysop's monitor programs run instead of a caller's session, in
-    // the sysop's own terminal with its keys as usual.
+    // The sysop's monitor programs and the IRC bridge run instead of a
+    // caller's session, in the sysop's own terminal with its keys as usual.
     std::vector<std::string> words(argv + 1, argv + argc);
     if (IsMonitorCommand(words)) {
       DefaultKeyboardSignals();
       SystemClock clock;
       return RunMonitorCommand(words, ".", clock, std::cout);
+    }
+    if (IsBridgeCommand(words)) {
+      // A bridge the sysop started in a terminal stops on Ctrl-C.
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunBridgeCommand(words, ".", clock, std::cerr);
     }
   }
   SystemClock clock;

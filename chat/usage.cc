@@ -18,6 +18,8 @@ std::string UsageText() {
          "                                        socket or serial handle, or COM n)\n"
          "  gabline MONITOR                       list the nodes running in this directory\n"
          "  gabline MONITOR N                     watch node N and use the sysop keys\n"
+         "  gabline BRIDGE [SETTINGS-FILE]        link this directory's chat room to an IRC\n"
+         "                                        channel (settings in BRIDGE.INI)\n"
          "  gabline --help | -h | /?              this text\n"
          "  gabline --version                     the version\n"
          "\n"

@@ -19,7 +19,9 @@ grep -q '^ Depends: .*libncursesw' <<<"$info" || fail "the dependencies do not n
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/gabline ./usr/share/man/man1/gabline.1 \
             ./usr/share/gabline/template/brief.ans ./usr/share/gabline/template/GABLINE.CFG \
-            ./usr/share/gabline/examples/synchronet/sbbs.cfg; do
+            ./usr/share/gabline/examples/synchronet/sbbs.cfg \
+            ./usr/share/gabline/bridge/gabline-bridge.service \
+            ./usr/share/gabline/bridge/BRIDGE.INI.example; do
   grep -q " $path\$" <<<"$contents" || fail "$path is missing"
 done
 grep -q -- '-rwxr-xr-x .* ./usr/bin/gabline$' <<<"$contents" || fail "usr/bin/gabline is not executable"

@@ -1,0 +1,244 @@
+#include "bridge/bridge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "bridge/network_text.h"
+#include "chat/chat_text.h"
+#include "chat/incoming.h"
+#include "chat/node_files.h"
+#include "chat/public_lines.h"
+#include "door/door_exit.h"
+#include "door/monitor_command.h"
+#include "sys/door_error.h"
+
+namespace gabline {
+
+Bridge::Bridge(ChatSession& chat, const BridgeConfig& config,
+               std::unique_ptr<IrcConnection> connection)
+    : chat_(chat),
+      config_(config),
+      link_(config, std::move(connection),
+            IrcLinkEvents{
+                [this](const std::string& nick, const std::string& text, bool action) {
+                  FromNetwork(nick, text, action);
+                },
+                [this] { LinkUpNow(); },
+                [this](const std::string& reason) { LinkDownNow(reason); },
+                [this](const std::string& nick) { PeerJoined(nick); },
+                [this](const std::string& nick) { PeerLeft(nick); },
+                [this](const std::string& text) { Log(text); },
+            }),
+      queue_(size_t(config.queue_lines), config.send_burst, config.send_interval_ms),
+      channel_name_(SafeHeaderName(config.channel)) {}
+
+void Bridge::Log(const std::string& text) { SysopLog(chat_.door, "Bridge: " + text); }
+
+void Bridge::Pass(bool search) {
+  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  if (search || last_search_ms_ < 0 || now - last_search_ms_ >= kSearchMs ||
+      chat_.door.heard.overflow) {
+    last_search_ms_ = now;
+    chat_.door.heard = HeardMessages{};
+    ReadLocal(FindAll(chat_, "PU*." + std::to_string(chat_.Node())));
+  } else if (!chat_.door.heard.names.empty()) {
+    ReadLocal(HeardByAge(chat_));
+  }
+  link_.Step(now);
+  SendReady(now);
+  ReportQueue(now);
+}
+
+int Bridge::WaitMs() {
+  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  int64_t due = now + kSearchMs;
+  if (last_search_ms_ >= 0) due = std::min(due, last_search_ms_ + kSearchMs);
+  const int64_t link_due = link_.NextDueMs();
+  if (link_due >= 0) due = std::min(due, link_due);
+  // A connection with no room wakes the wait when it can write again.
+  if (link_.InChannel() && link_.HasRoom()) {
+    const int64_t ready = queue_.NextReadyMs(now);
+    if (ready >= 0) due = std::min(due, ready);
+  }
+  return int(std::clamp<int64_t>(due - now, 0, kSearchMs));
+}
+
+void Bridge::Quit() { link_.Quit("The board's bridge is closing"); }
+
+void Bridge::ReadLocal(const std::vector<std::string>& names) {
+  FileSystem& fs = *chat_.door.io.fs;
+  for (const std::string& name : names) {
+    const std::string path = chat_.Path(name);
+    std::string data;
+    // Message files are small; a bigger one is no chat line of a node.
+    int err = fs.ReadFile(path, data, 65536);
+    if (err == ENOENT) continue;
+    if (err == 0) {
+      HandleLocal(ClassifyLocalMessage(SplitLines(data)), name);
+    } else {
+      Log("cannot read " + path + ": " + std::string(std::strerror(err)) + "; it is removed");
+    }
+    if (int rm = fs.Remove(path); rm != 0 && rm != ENOENT) {
+      Log("cannot delete " + path + ": " + std::strerror(rm));
+    }
+  }
+}
+
+std::string Bridge::SenderAlias(int node) {
+  NodeDirectory dir(chat_);
+  std::string line;
+  if (ReadFirstLine(chat_, dir.PresencePath(node), line) != 0)
+    return "Node " + std::to_string(node);
+  std::string alias = PresenceAlias(line);
+  return alias.empty() ? "Node " + std::to_string(node) : alias;
+}
+
+void Bridge::HandleLocal(const LocalMessage& msg, const std::string& name) {
+  switch (msg.kind) {
+    case LocalKind::kPublic:
+      if (msg.node == chat_.Node()) return;
+      for (const std::string& text : msg.texts) Forward(msg.alias, text, false);
+      return;
+    case LocalKind::kAction:
+      if (msg.node == chat_.Node()) return;
+      Forward(SenderAlias(msg.node), msg.texts.front(), true);
+      return;
+    case LocalKind::kPrivate:
+      AnswerNames(msg);
+      return;
+    case LocalKind::kCompanion:
+    case LocalKind::kFromNetwork:
+      return;
+    case LocalKind::kOther:
+      Log("a line for the bridge's node alone (" + name + ") was dropped: " +
+          (msg.texts.empty() ? std::string() : msg.texts.front().substr(0, 60)));
+      return;
+  }
+}
+
+void Bridge::Forward(const std::string& alias, const std::string& text, bool action) {
+  const std::string bbs = SettingToNetworkText(config_.bbs_name);
+  const std::string tagged = TaggedText(Cp437ToNetworkText(alias), bbs, Cp437ToNetworkText(text));
+  for (const std::string& piece : SplitUtf8(tagged, kMaxNetworkTextBytes)) {
+    std::string line = "PRIVMSG " + config_.channel + " :" + (action ? CtcpAction(piece) : piece);
+    if (!queue_.Push(std::move(line))) ++dropped_total_;
+  }
+}
+
+void Bridge::AnswerNames(const LocalMessage& msg) {
+  const std::string to = std::to_string(msg.node);
+  NodeDirectory dir(chat_);
+  if (msg.node < 1 || !dir.IsPresent(msg.node) || dir.HasLockedOut(msg.node, chat_.Node())) return;
+  std::vector<std::string> lines{"^Private^ Message from ~Node~ @" + NumText(chat_.Node()) +
+                                 " -@ }" + chat_.Alias + " :} "};
+  std::string text;
+  if (!link_.InChannel()) {
+    text = "The link to " + channel_name_ + " is down; the bridge is trying again.";
+  } else if (link_.Names().empty()) {
+    text = "No one else is in " + channel_name_ + ".";
+  } else {
+    text = "In " + channel_name_ + ":";
+    const char* sep = " ";
+    for (const std::string& nick : link_.Names()) {
+      text += sep + SafeHeaderName(NetworkTextToCp437(nick));
+      sep = ", ";
+    }
+  }
+  for (std::string& line : WrapText(text, kMessageWidth, kMessageLines)) lines.push_back(line);
+  WriteMessageFile(chat_, to, lines);
+}
+
+void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool action) {
+  std::string speaker, where, body;
+  const bool tagged = ParseTaggedText(text, speaker, where, body);
+  // A line of this board's own, sent out by a second bridge of the same
+  // room: its callers saw it already.
+  if (tagged && where == SettingToNetworkText(config_.bbs_name)) return;
+  if (!tagged) {
+    speaker = nick;
+    where = "IRC";
+    body = text;
+  }
+  speaker = SafeHeaderName(NetworkTextToCp437(speaker));
+  where = SafeHeaderName(NetworkTextToCp437(where));
+  if (tagged) peers_[IrcFold(nick)] = where;
+  body = NetworkTextToCp437(body);
+  if (mask_network_text) {
+    speaker = mask_network_text(speaker);
+    where = mask_network_text(where);
+    body = mask_network_text(body);
+  }
+  std::vector<std::string> lines;
+  if (action) {
+    // A plain IRC user's action reads "nick waves", as IRC clients show it;
+    // a bridged action already names its caller.
+    std::string shown = tagged ? body : speaker + " " + body;
+    lines = WrapText(shown, kMessageWidth, kMessageLines);
+    lines.front() = NetworkActionLine(where, lines.front());
+  } else {
+    lines.push_back(NetworkHeader(where, speaker));
+    if (!body.empty()) {
+      for (std::string& line : WrapText(body, kMessageWidth, kMessageLines)) lines.push_back(line);
+    }
+  }
+  Publish(lines);
+}
+
+void Bridge::Publish(const std::vector<std::string>& lines) {
+  // Every present node but the bridge's own, lockouts honoured, in order;
+  // kept in the record of recent lines for late joiners like any public
+  // line.
+  DeliverPublic(chat_, lines);
+}
+
+void Bridge::PeerJoined(const std::string& nick) {
+  auto it = peers_.find(IrcFold(nick));
+  if (it != peers_.end())
+    Publish({BridgeNotice(channel_name_, it->second + " is back in the channel.")});
+}
+
+void Bridge::PeerLeft(const std::string& nick) {
+  auto it = peers_.find(IrcFold(nick));
+  if (it != peers_.end()) Publish({BridgeNotice(channel_name_, it->second + " left the channel.")});
+}
+
+void Bridge::LinkUpNow() {
+  if (told_down_) {
+    told_down_ = false;
+    Publish({BridgeNotice(channel_name_, "The link to the IRC network is back.")});
+  }
+  if (dropped_total_ > 0) {
+    Log(std::to_string(dropped_total_) + " local lines were dropped while the link was down");
+    dropped_total_ = 0;
+  }
+}
+
+void Bridge::LinkDownNow(const std::string& reason) {
+  if (!told_down_) {
+    told_down_ = true;
+    Publish({BridgeNotice(channel_name_,
+                          "The link to the IRC network is down; lines said here wait for it.")});
+  }
+}
+
+void Bridge::SendReady(int64_t now_ms) {
+  std::string line;
+  while (link_.InChannel() && link_.HasRoom() && queue_.PopReady(now_ms, line)) link_.Send(line);
+  // Sent at once rather than on the next pass.
+  link_.Flush(now_ms);
+}
+
+void Bridge::ReportQueue(int64_t now_ms) {
+  if (queue_.empty() || (link_.InChannel() && link_.HasRoom())) {
+    last_queue_report_ms_ = -1;
+    return;
+  }
+  if (last_queue_report_ms_ >= 0 && now_ms - last_queue_report_ms_ < kQueueReportMs) return;
+  last_queue_report_ms_ = now_ms;
+  Log(std::to_string(queue_.size()) + " local lines wait for the link (at most " +
+      std::to_string(config_.queue_lines) + " are kept; " + std::to_string(dropped_total_) +
+      " dropped)");
+}
+
+}  // namespace gabline

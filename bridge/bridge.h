@@ -1,0 +1,90 @@
+// The bridge between the door directory and an IRC channel: one more node
+// of the chat that speaks the node files. What local callers say in public
+// (lines and actions) reaches it as message files and goes to the channel;
+// what the channel says is published to every present node like any public
+// message, under a header that names the speaker and where they are. Lines
+// it published itself never reach it (it does not deliver to its own
+// node), and lines another bridge published are never sent out, so nothing
+// goes round in circles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge_config.h"
+#include "bridge/bridge_lines.h"
+#include "bridge/irc_link.h"
+#include "bridge/send_queue.h"
+#include "chat/chat_state.h"
+
+namespace gabline {
+
+// The longest protocol text of one line sent: well inside the 512 bytes of
+// a line as servers relay it, with their prefix before it.
+inline constexpr size_t kMaxNetworkTextBytes = 400;
+
+class Bridge {
+ public:
+  // How often the bridge searches its node's messages when nothing woke it.
+  static constexpr int64_t kSearchMs = 2000;
+  // How often a queue waiting for the link is reported in the sysop log.
+  static constexpr int64_t kQueueReportMs = 30000;
+
+  // `chat` is the bridge's node, already holding its lock and presence.
+  Bridge(ChatSession& chat, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
+
+  // One pass: the local messages waiting (all of them when `search`, else
+  // those the wake socket named), the network, and what may be sent now.
+  void Pass(bool search);
+  // When the next pass is due without input, as a wait from now (ms).
+  int WaitMs();
+  // The descriptors to wait on: the link's (and whether for writing).
+  int LinkFd() const { return link_.Fd(); }
+  bool LinkWantsWrite() const { return link_.WantsWrite(); }
+  // Says goodbye to the network.
+  void Quit();
+
+  // For tests: what the queue holds and has dropped.
+  const SendQueue& Queue() const { return queue_; }
+  bool LinkUp() const { return link_.InChannel(); }
+
+  // The sysop's word mask, which network text passes before the room sees
+  // it; unset: the text is kept as it is. (The record of recent lines
+  // takes what is published like every public line.)
+  std::function<std::string(const std::string&)> mask_network_text;
+
+ private:
+  void ReadLocal(const std::vector<std::string>& names);
+  void HandleLocal(const LocalMessage& msg, const std::string& name);
+  void Forward(const std::string& alias, const std::string& text, bool action);
+  void AnswerNames(const LocalMessage& msg);
+  void FromNetwork(const std::string& nick, const std::string& text, bool action);
+  void PeerJoined(const std::string& nick);
+  void PeerLeft(const std::string& nick);
+  void Publish(const std::vector<std::string>& lines);
+  void LinkUpNow();
+  void LinkDownNow(const std::string& reason);
+  void SendReady(int64_t now_ms);
+  void ReportQueue(int64_t now_ms);
+  std::string SenderAlias(int node);
+  void Log(const std::string& text);
+
+  ChatSession& chat_;
+  const BridgeConfig& config_;
+  IrcLink link_;
+  SendQueue queue_;
+  std::string channel_name_;  // the channel as a header shows it
+  bool told_down_ = false;    // the room was told the link is down
+  int64_t last_search_ms_ = -1;
+  int64_t last_queue_report_ms_ = -1;
+  uint64_t dropped_total_ = 0;
+  // The nicks that sent lines in the bridges' tagged form, and the board
+  // each named: the room is told when one leaves the channel or is back.
+  std::map<std::string, std::string> peers_;
+};
+
+}  // namespace gabline

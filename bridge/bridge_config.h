@@ -1,0 +1,43 @@
+// BRIDGE.INI, the bridge's settings in the door directory (section
+// [bridge]). It holds the server's password, so it must be readable by its
+// owner only: a file that others may read is refused before anything in it
+// is used.
+#pragma once
+
+#include <string>
+
+#include "sys/file_system.h"
+#include "sys/irc_connection.h"
+
+namespace gabline {
+
+inline constexpr const char* kBridgeSettingsName = "BRIDGE.INI";
+
+struct BridgeConfig {
+  IrcEndpoint server;    // Server, Port, Tls, CaFile
+  std::string channel;   // Channel, "#" added when missing
+  std::string nick;      // Nick
+  int node = 0;          // Node, 1 to 100
+  std::string password;  // Password: the server's; never logged
+  std::string bbs_name;  // BbsName: how the other side names this board
+  // How the bridge paces and waits (optional keys, for sysops whose
+  // network has other limits, and for tests).
+  int send_burst = 4;           // SendBurst: lines sent at once after a pause
+  int send_interval_ms = 1000;  // SendIntervalMs: then one line per interval
+  int reconnect_seconds = 5;    // ReconnectSeconds: the first wait; doubled to 300
+  int queue_lines = 200;        // QueueLines: local lines kept while the link is down
+  int register_seconds = 60;    // RegisterSeconds: a server that does not greet is left
+};
+
+// Reads the settings file `name` (BRIDGE.INI unless a second bridge of the
+// room names its own) of door directory `dir` into `config`. False with the reason in `problem`
+// (naming the file, the key and what is wrong) when the file is missing,
+// unreadable, readable by group or others, or a setting is missing or out
+// of range.
+bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
+                      BridgeConfig& config, std::string& problem);
+
+// Parses the text of BRIDGE.INI (already read).
+bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::string& problem);
+
+}  // namespace gabline

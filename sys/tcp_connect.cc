@@ -1,0 +1,62 @@
+#include "sys/tcp_connect.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gabline {
+
+int TcpConnect(const std::string& host, int port, int timeout_ms, std::string& problem) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (int err = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); err != 0) {
+    problem = "cannot resolve " + host + ": " + gai_strerror(err);
+    return -1;
+  }
+  problem = "no address for " + host;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      problem = std::string("cannot make a socket: ") + std::strerror(errno);
+      continue;
+    }
+    int err = 0;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      err = errno;
+      if (err == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready = poll(&p, 1, timeout_ms);
+        if (ready == 0) {
+          err = ETIMEDOUT;
+        } else {
+          socklen_t len = sizeof err;
+          if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        }
+      }
+    }
+    if (err == 0) {
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      freeaddrinfo(found);
+      return fd;
+    }
+    problem = "cannot connect to " + host + " port " + service + ": " + std::strerror(err);
+    close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(found);
+  return -1;
+}
+
+}  // namespace gabline
