@@ -1,9 +1,11 @@
 // The cost of sending one public message: DeliverPublic to 99 present
-// nodes of a door directory (one look at the directory, then a message
-// file written and published per recipient), with and without 10,000
-// unrelated files beside them.
+// nodes of a door directory (the presence and lockout tests, then the
+// message written once and linked under each recipient's name), with and
+// without 10,000 unrelated files beside them; and its two parts alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "chat/node_files.h"
 #include "chat/public_lines.h"
+#include "chat/publish_message.h"
 #include "session/door.h"
 
 namespace gabline {
@@ -67,6 +71,56 @@ void BM_DeliverPublic99(benchmark::State& state) {
 }
 // 0: the usual door directory; 10000: with unrelated files beside it.
 BENCHMARK(BM_DeliverPublic99)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The presence and lockout tests of a fan-out over nodes 1 to 100.
+void BM_RecipientTests100(benchmark::State& state) {
+  DeliveryDoor d(int(state.range(0)));
+  for (auto _ : state) {
+    NodeDirectory dir(d.chat);
+    int present = 0;
+    for (int k = 1; k <= kScanNodes; ++k)
+      if (dir.IsPresent(k) && !dir.HasLockedOut(k, 1)) ++present;
+    benchmark::DoNotOptimize(present);
+  }
+}
+BENCHMARK(BM_RecipientTests100)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The message written once and linked under 99 names, without the tests;
+// the second argument is the number of other sessions watching the
+// directory (every link queues an event for each of them).
+void BM_PublishMessage99(benchmark::State& state) {
+  DeliveryDoor d(int(state.range(0)));
+  std::vector<int> watchers;
+  for (int i = 0; i < state.range(1); ++i) {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) break;
+    inotify_add_watch(fd, d.dir.c_str(), IN_CREATE | IN_MOVED_TO);
+    watchers.push_back(fd);
+  }
+  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+                                          "hello from the bench, one line of text"};
+  std::vector<int> recipients;
+  for (int k = 2; k <= 100; ++k) recipients.push_back(k);
+  for (auto _ : state) {
+    PublishMessage(d.chat, lines, recipients);
+    state.PauseTiming();
+    // The watchers read their events, as the sessions do.
+    char buf[65536];
+    for (int fd : watchers)
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+    d.Collect();
+    d.clock.Advance(1000);
+    state.ResumeTiming();
+  }
+  for (int fd : watchers) close(fd);
+}
+BENCHMARK(BM_PublishMessage99)
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({0, 99})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
 
 }  // namespace
 }  // namespace gabline

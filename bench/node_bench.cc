@@ -1,9 +1,11 @@
 // The door's figures at 100 nodes, measured on real processes: idle CPU,
 // delivery and echo latency, the CPU one message wakes, resident set and
 // start-up CPU; the same again beside 10,000 unrelated files and without
-// trusted notification; and the two comparison rows of the same run: the
-// floor (a minimal program that publishes a file per recipient and is woken
-// by inotify) and an IRC server on loopback with minimal clients.
+// trusted notification; the latency as the number of nodes grows; and the
+// two comparison rows of the same run: the floor (a minimal program that
+// writes a message once, links it under each recipient's name and nudges
+// each recipient by a datagram) and an IRC server on loopback with one
+// channel of as many minimal clients as the door has nodes.
 //
 //   node_bench --gabline PATH [--shim PATH] [--nodes N] [--idle-s S]
 //              [--messages M] [--quick] [--fanout-ms X --fanout-big-ms Y]
@@ -15,7 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
+#include <sys/un.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -60,6 +62,18 @@ struct Options {
   int big_messages = 20;
   double fanout_ms = -1;
   double fanout_big_ms = -1;
+  bool door_only = false;  // only the door's own run (for profiling)
+  int door_only_unrelated = 0;  // unrelated files beside it there
+  // The smaller door directories of the growth row (the full run is the
+  // last step), each with this many messages.
+  std::vector<int> growth = {10, 25, 50};
+  int growth_messages = 60;
+};
+
+// The latency of one size of the growth row, door and floor.
+struct GrowthStep {
+  int nodes = 0;
+  double door_median = NAN, door_p99 = NAN, floor_median = NAN, floor_p99 = NAN;
 };
 
 // ---------------------------------------------------------------- figures
@@ -387,10 +401,17 @@ std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int
 
 // ---------------------------------------------------------------- the floor
 
-// The least a file-based design does: a line typed on one node is written
-// to a file per recipient (under a temporary name, then linked to its
-// own), and each recipient, woken by inotify with the name in hand, reads
-// its file, shows it and removes it. No presence files, no search.
+// The least a design that gives every recipient its own file needs, done
+// well: a line typed on one node is written once (under a temporary name)
+// and linked under one name per recipient, each recipient nudged by a
+// datagram to its own socket with the name as soon as its name exists; a
+// recipient, woken by the datagram with the name in hand, reads its file,
+// shows it and removes its name. No presence files, no lockouts, no
+// directory watch, no search.
+std::string FloorSocket(const std::string& dir, int node) {
+  return dir + "/W" + std::to_string(node) + ".SOC";
+}
+
 int FloorNode(int self, int nodes, const std::string& dir) {
   termios t;
   if (tcgetattr(0, &t) == 0) {
@@ -400,15 +421,25 @@ int FloorNode(int self, int nodes, const std::string& dir) {
     t.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &t);
   }
-  int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (in < 0 || inotify_add_watch(in, dir.c_str(), IN_MOVED_TO | IN_CREATE) < 0) return 1;
-  const std::string ext = "." + std::to_string(self);
+  int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un self_addr{};
+  self_addr.sun_family = AF_UNIX;
+  snprintf(self_addr.sun_path, sizeof self_addr.sun_path, "%s", FloorSocket(dir, self).c_str());
+  unlink(self_addr.sun_path);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&self_addr), sizeof self_addr) != 0)
+    return 1;
+  std::vector<sockaddr_un> peers(size_t(nodes) + 1);
+  for (int k = 1; k <= nodes; ++k) {
+    peers[size_t(k)].sun_family = AF_UNIX;
+    snprintf(peers[size_t(k)].sun_path, sizeof peers[0].sun_path, "%s",
+             FloorSocket(dir, k).c_str());
+  }
   std::string line;
   long seq = 0;
   printf("Command\r\n");
   fflush(stdout);
   for (;;) {
-    pollfd p[2] = {{0, POLLIN, 0}, {in, POLLIN, 0}};
+    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
     if (poll(p, 2, -1) < 0) continue;
     if (p[0].revents) {
       char buf[256];
@@ -421,18 +452,22 @@ int FloorNode(int self, int nodes, const std::string& dir) {
           if (write(1, &c, 1) < 0) return 0;  // the echo
           continue;
         }
-        for (int k = 1; k <= nodes; ++k) {
-          if (k == self) continue;
-          char tmp[64], name[64];
-          snprintf(tmp, sizeof tmp, "%s/T%d_%ld.%d", dir.c_str(), self, seq, k);
-          snprintf(name, sizeof name, "%s/PU%d_%ld.%d", dir.c_str(), self, seq, k);
-          int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-          if (fd < 0) continue;
+        char tmp[256];
+        snprintf(tmp, sizeof tmp, "%s/~T%d_%ld.%d", dir.c_str(), self, seq, self);
+        int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
           std::string body = line + "\r\n";
           if (write(fd, body.data(), body.size()) < 0) {
           }
           close(fd);
-          if (link(tmp, name) != 0) {
+          for (int k = 1; k <= nodes; ++k) {
+            if (k == self) continue;
+            char name[64], path[256];
+            snprintf(name, sizeof name, "PU%d_%ld.%d", self, seq, k);
+            snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
+            if (link(tmp, path) != 0) continue;
+            sendto(sock, name, strlen(name), MSG_DONTWAIT,
+                   reinterpret_cast<sockaddr*>(&peers[size_t(k)]), sizeof peers[0]);
           }
           unlink(tmp);
         }
@@ -443,25 +478,18 @@ int FloorNode(int self, int nodes, const std::string& dir) {
       }
     }
     if (p[1].revents) {
-      alignas(inotify_event) char buf[16384];
+      char name[256];
       ssize_t n;
-      while ((n = read(in, buf, sizeof buf)) > 0) {
-        for (ssize_t off = 0; off < n;) {
-          auto* ev = reinterpret_cast<inotify_event*>(buf + off);
-          off += ssize_t(sizeof(inotify_event) + ev->len);
-          if (ev->len == 0) continue;
-          std::string name = ev->name;
-          if (name.rfind("PU", 0) != 0 || name.size() < ext.size() ||
-              name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
-            continue;
-          const std::string path = dir + "/" + name;
-          std::ifstream f(path, std::ios::binary);
-          std::stringstream ss;
-          ss << f.rdbuf();
-          std::string body = ss.str();
-          if (write(1, body.data(), body.size()) < 0) return 0;
-          unlink(path.c_str());
-        }
+      while ((n = recv(sock, name, sizeof name - 1, MSG_DONTWAIT)) > 0) {
+        name[n] = '\0';
+        const std::string path = dir + "/" + name;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char body[4096];
+        ssize_t got = read(fd, body, sizeof body);
+        close(fd);
+        if (got > 0 && write(1, body, size_t(got)) < 0) return 0;
+        unlink(path.c_str());
       }
     }
   }
@@ -580,15 +608,60 @@ struct IrcClient {
 
 struct IrcFigures {
   double median_ms = NAN, p99_ms = NAN, wake_cpu_ms = NAN;
+  int clients = 0;
   bool ok = false;
 };
 
-// ngircd on 127.0.0.1 with its own configuration file; two minimal
-// clients in one channel, one sending the same messages the door's
-// callers send, the other reading them.
-IrcFigures IrcRun(int messages) {
+// Reads every ready client until each of `waiting` has `token` or
+// `limit_ms` passed; the stamp of the read that brought it goes to
+// `arrived` (-1 when it never came). Answers PING on the way.
+void IrcCollect(std::vector<IrcClient>& clients, const std::vector<size_t>& waiting,
+                const std::string& token, std::vector<int64_t>& arrived, int limit_ms) {
+  const int64_t deadline = NowNs() + int64_t(limit_ms) * 1000000;
+  std::vector<pollfd> fds;
+  std::vector<size_t> index;
+  for (size_t i : waiting) {
+    arrived[i] = -1;
+    fds.push_back(pollfd{clients[i].fd, POLLIN, 0});
+    index.push_back(i);
+  }
+  size_t left = waiting.size();
+  while (left > 0) {
+    const int64_t rest = deadline - NowNs();
+    if (rest <= 0) return;
+    if (poll(fds.data(), nfds_t(fds.size()), int(rest / 1000000 + 1)) <= 0) continue;
+    for (size_t f = 0; f < fds.size(); ++f) {
+      if (fds[f].revents == 0) continue;
+      IrcClient& c = clients[index[f]];
+      char buf[65536];
+      const ssize_t n = read(c.fd, buf, sizeof buf);
+      const int64_t stamp = NowNs();
+      if (n <= 0) {
+        fds[f].fd = -1;
+        continue;
+      }
+      c.in.append(buf, size_t(n));
+      size_t ping = c.in.find("PING ");
+      if (ping != std::string::npos) {
+        size_t eol = c.in.find("\r\n", ping);
+        if (eol != std::string::npos) c.Send("PONG " + c.in.substr(ping + 5, eol - ping - 5) + "\r\n");
+      }
+      if (arrived[index[f]] < 0 && c.in.find(token) != std::string::npos) {
+        arrived[index[f]] = stamp;
+        c.in.clear();
+        fds[f].fd = -1;  // done with this one for the message
+        --left;
+      }
+    }
+  }
+}
+
+// ngircd on 127.0.0.1 with its own configuration file; `clients` minimal
+// clients in one channel, the senders rotating over them as over the
+// door's nodes, every other client reading each line.
+IrcFigures IrcRun(int clients_n, int messages) {
   IrcFigures out;
-  fprintf(stderr, "-- IRC server on loopback, two clients\n");
+  fprintf(stderr, "-- IRC server on loopback, %d clients in one channel\n", clients_n);
   const std::string dir = MakeTempDir("gabline-irc");
   const int port = FreePort();
   const std::string conf = dir + "/ngircd.conf";
@@ -603,6 +676,7 @@ IrcFigures IrcRun(int messages) {
             "PidFile = " + dir + "/ngircd.pid\n"
             "[Limits]\n"
             "MaxConnectionsIP = 0\n"
+            "MaxConnections = 0\n"
             "PingTimeout = 600\n"
             "[Options]\n"
             "DNS = no\n"
@@ -617,47 +691,58 @@ IrcFigures IrcRun(int messages) {
     execl("/usr/sbin/ngircd", "ngircd", "--nodaemon", "--config", conf.c_str(), nullptr);
     _exit(127);
   }
-  IrcClient a, b;
+  std::vector<IrcClient> clients(static_cast<size_t>(clients_n));
   bool up = false;
   for (int i = 0; i < 100 && !up; ++i) {
     usleep(50000);
     IrcClient probe;
     up = probe.Connect(port);
   }
-  if (up && a.Connect(port) && b.Connect(port)) {
-    a.Send("NICK alice\r\nUSER alice 0 * :a\r\n");
-    b.Send("NICK bob\r\nUSER bob 0 * :b\r\n");
-    bool reg = a.WaitFor(" 001 ", 5000) >= 0 && b.WaitFor(" 001 ", 5000) >= 0;
-    a.Send("JOIN #bench\r\n");
-    b.Send("JOIN #bench\r\n");
-    reg = reg && a.WaitFor(" 366 ", 5000) >= 0 && b.WaitFor(" 366 ", 5000) >= 0;
-    if (reg) {
-      Samples lat, wake;
-      IrcClient* ends[2] = {&a, &b};
-      for (int m = 0; m < messages; ++m) {
-        // The two exchange the messages, each sending every other one.
-        IrcClient& from = *ends[m % 2];
-        IrcClient& to = *ends[1 - m % 2];
-        const std::string token = Token(m);
-        const int64_t c0 = ProcessCpuNs(pid);
-        const int64_t t0 = NowNs();
-        from.Send("PRIVMSG #bench :hello from the bench " + token + "\r\n");
-        int64_t t1 = to.WaitFor(token, 10000);
-        if (t1 < 0) break;
-        lat.Add(double(t1 - t0) / 1e6);
-        wake.Add(double(ProcessCpuNs(pid) - c0) / 1e6);
-        // The server's flood control holds back a client that sends more
-        // than a few lines a second (a second's penalty); pausing as a
-        // typist would keeps that penalty out of the figure.
-        usleep(180000);
-      }
-      out.median_ms = lat.Median();
-      out.p99_ms = lat.Pct(99);
-      out.wake_cpu_ms = wake.Median();
-      out.ok = !lat.v.empty();
+  bool reg = up;
+  for (size_t i = 0; reg && i < clients.size(); ++i) {
+    const std::string nick = "u" + std::to_string(i + 1);
+    reg = clients[i].Connect(port);
+    if (reg) clients[i].Send("NICK " + nick + "\r\nUSER " + nick + " 0 * :bench\r\n");
+  }
+  for (size_t i = 0; reg && i < clients.size(); ++i) reg = clients[i].WaitFor(" 001 ", 10000) >= 0;
+  for (size_t i = 0; reg && i < clients.size(); ++i) {
+    clients[i].Send("JOIN #bench\r\n");
+    reg = clients[i].WaitFor(" 366 ", 10000) >= 0;
+  }
+  if (reg) {
+    // The other members' joins are still arriving: read them away.
+    for (auto& c : clients) {
+      c.WaitFor("\x01never\x01", 50);
+      c.in.clear();
     }
+    Samples lat, wake;
+    std::vector<int64_t> arrived(clients.size(), -1);
+    const size_t n = clients.size();
+    for (int m = 0; m < messages; ++m) {
+      const size_t from = (size_t(m) * 37) % n;
+      std::vector<size_t> waiting;
+      for (size_t i = 0; i < n; ++i)
+        if (i != from) waiting.push_back(i);
+      const std::string token = Token(m);
+      const int64_t c0 = ProcessCpuNs(pid);
+      const int64_t t0 = NowNs();
+      clients[from].Send("PRIVMSG #bench :hello from the bench " + token + "\r\n");
+      IrcCollect(clients, waiting, token, arrived, 10000);
+      for (size_t i : waiting)
+        if (arrived[i] >= 0) lat.Add(double(arrived[i] - t0) / 1e6);
+      wake.Add(double(ProcessCpuNs(pid) - c0) / 1e6);
+      // Each client sends only every n-th line, far below the server's
+      // flood limit; the pause keeps one message's costs apart from the
+      // next, as the door's typing does.
+      usleep(20000);
+    }
+    out.median_ms = lat.Median();
+    out.p99_ms = lat.Pct(99);
+    out.wake_cpu_ms = wake.Median();
+    out.clients = clients_n;
+    out.ok = !lat.v.empty();
   } else {
-    fprintf(stderr, "IRC server did not come up\n");
+    fprintf(stderr, "IRC server did not come up or refused the clients\n");
   }
   kill(pid, SIGTERM);
   int status;
@@ -700,9 +785,9 @@ const char* Met(bool ok) { return ok ? "yes" : "NO"; }
 
 void Report(const Options& o, const RunFigures& d, const std::optional<RunFigures>& big,
             const std::optional<RunFigures>& off, const std::optional<RunFigures>& silent,
-            const RunFigures& fl, const IrcFigures& irc) {
+            const RunFigures& fl, const IrcFigures& irc, const std::vector<GrowthStep>& growth) {
   printf("\nDoor figures at %d nodes (%s)\n\n", o.nodes, Machine().c_str());
-  Row("figure", "door", "floor", "IRC", "goal", "met");
+  Row("figure", "door", "floor", "IRC (" + std::to_string(irc.clients) + ")", "goal", "met");
   printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(18, '-').c_str(),
          std::string(14, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
          std::string(6, '-').c_str());
@@ -711,7 +796,7 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
   Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(fl.lat_median_ms, 3),
       Fmt(irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
   Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3),
-      Fmt(irc.p99_ms, 3), "< 10", Met(d.lat_p99_ms < 10.0));
+      Fmt(irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
   Row("  ratio to floor (median / p99)",
       Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "",
       "", "", "");
@@ -719,28 +804,36 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
       Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "",
       "", "");
   if (o.fanout_ms >= 0)
-    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 5",
-        Met(o.fanout_ms < 5.0));
+    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 1.5",
+        Met(o.fanout_ms < 1.5));
   Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(fl.wake_cpu_ms, 2),
-      Fmt(irc.wake_cpu_ms, 2), "< 20", Met(d.wake_cpu_ms < 20.0));
+      Fmt(irc.wake_cpu_ms, 2), "< 10", Met(d.wake_cpu_ms < 10.0));
   Row("echo latency p99, ms", Fmt(d.echo_p99_ms, 3), Fmt(fl.echo_p99_ms, 3), "-", "< 2",
       Met(d.echo_p99_ms < 2.0));
   if (big) {
-    const double ri = big->idle_cpu_pct / d.idle_cpu_pct;
-    const double rl = big->lat_median_ms / d.lat_median_ms;
-    const double rp = big->lat_p99_ms / d.lat_p99_ms;
-    // Figures this small are noise-bound: a ratio also passes when the
-    // figure with the files still sits well inside its own goal's tenth.
+    // Within 1.2x of the run without the files; a figure this small is
+    // noise-bound, so it also passes while it sits within a tenth of its
+    // own goal.
+    auto within = [](double with_files, double without, double goal) {
+      return with_files <= 1.2 * without || with_files < goal / 10;
+    };
+    const bool ok = within(big->idle_cpu_pct, d.idle_cpu_pct, 1.0) &&
+                    within(big->lat_median_ms, d.lat_median_ms, 2.0) &&
+                    within(big->lat_p99_ms, d.lat_p99_ms, 6.0) &&
+                    within(big->wake_cpu_ms, d.wake_cpu_ms, 10.0) &&
+                    (o.fanout_big_ms < 0 || within(o.fanout_big_ms, o.fanout_ms, 1.5));
     Row("10k files: idle CPU, %", Fmt(big->idle_cpu_pct, 3), "", "", "<= 1.2x",
         Ratio(big->idle_cpu_pct, d.idle_cpu_pct));
     Row("10k files: latency median, ms", Fmt(big->lat_median_ms, 3), "", "", "<= 1.2x",
         Ratio(big->lat_median_ms, d.lat_median_ms));
     Row("10k files: latency p99, ms", Fmt(big->lat_p99_ms, 3), "", "", "<= 1.2x",
         Ratio(big->lat_p99_ms, d.lat_p99_ms));
-    Row("10k files: within 1.2x", "", "", "", "", Met(ri <= 1.2 && rl <= 1.2 && rp <= 1.2));
     if (o.fanout_big_ms >= 0)
-      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "", "");
-    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "", "");
+      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "<= 1.2x",
+          Ratio(o.fanout_big_ms, o.fanout_ms));
+    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "<= 1.2x",
+        Ratio(big->wake_cpu_ms, d.wake_cpu_ms));
+    Row("10k files: within 1.2x", "", "", "", "", Met(ok));
   }
   Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
@@ -753,6 +846,17 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
     Row(f.name + ": latency median, ms", Fmt(f.lat_median_ms, 1), "", "", "report", "");
     Row(f.name + ": latency p99, ms", Fmt(f.lat_p99_ms, 1), "", "", "report", "");
     Row(f.name + ": wake-up CPU, ms", Fmt(f.wake_cpu_ms, 2), "", "", "report", "");
+  }
+  if (!growth.empty()) {
+    std::string sizes, door, floor;
+    for (const GrowthStep& g : growth) {
+      const char* sep = sizes.empty() ? "" : " / ";
+      sizes += sep + std::to_string(g.nodes);
+      door += sep + Fmt(g.door_median, 2) + " (" + Fmt(g.door_p99, 2) + ")";
+      floor += sep + Fmt(g.floor_median, 2) + " (" + Fmt(g.floor_p99, 2) + ")";
+    }
+    printf("\nLatency as the nodes grow, median (p99) ms, at %s nodes:\n", sizes.c_str());
+    printf("  door:  %s\n  floor: %s\n", door.c_str(), floor.c_str());
   }
   printf("\nSamples: %d messages, %d deliveries (%d lost) on the door; startup median (max)\n",
          d.messages, d.recipients, d.lost);
@@ -781,6 +885,8 @@ int Main(int argc, char** argv) {
     else if (a == "--big-messages") o.big_messages = atoi(next().c_str());
     else if (a == "--fanout-ms") o.fanout_ms = atof(next().c_str());
     else if (a == "--fanout-big-ms") o.fanout_big_ms = atof(next().c_str());
+    else if (a == "--door-only") o.door_only = true;
+    else if (a == "--unrelated") o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
       o.idle_s = 5;
       o.messages = 30;
@@ -790,6 +896,7 @@ int Main(int argc, char** argv) {
       o.floor_idle_s = 3;
       o.floor_messages = 10;
       o.big_messages = 5;
+      o.growth_messages = 10;
     } else {
       fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -804,8 +911,18 @@ int Main(int argc, char** argv) {
   o.gabline = fs::absolute(o.gabline).string();
   if (!o.shim.empty()) o.shim = fs::absolute(o.shim).string();
   signal(SIGPIPE, SIG_IGN);
+  if (o.door_only) {
+    std::optional<RunFigures> d =
+        DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages);
+    if (!d) return 1;
+    printf("door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
+           "%d lost\n",
+           o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
+           Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost);
+    return 0;
+  }
   std::optional<RunFigures> fl = FloorRun(o, o.floor_idle_s, o.floor_messages);
-  IrcFigures irc = IrcRun(o.irc_messages);
+  IrcFigures irc = IrcRun(o.nodes, o.irc_messages);
   std::optional<RunFigures> d = DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages);
   if (!d || !fl) {
     fprintf(stderr, "the door (or the floor) did not reach its prompt\n");
@@ -820,7 +937,26 @@ int Main(int argc, char** argv) {
     silent = DoorRun(o, "silent untrusted watch", 0, Watch::kSilent, o.untrusted_idle_s,
                      o.untrusted_messages);
   }
-  Report(o, *d, big, off, silent, *fl, irc);
+  std::vector<GrowthStep> growth;
+  for (int n : o.growth) {
+    if (n >= o.nodes) continue;
+    Options small = o;
+    small.nodes = n;
+    GrowthStep g;
+    g.nodes = n;
+    if (auto f = DoorRun(small, "growth", 0, Watch::kTrusted, 1, o.growth_messages)) {
+      g.door_median = f->lat_median_ms;
+      g.door_p99 = f->lat_p99_ms;
+    }
+    if (auto f = FloorRun(small, 1, o.growth_messages)) {
+      g.floor_median = f->lat_median_ms;
+      g.floor_p99 = f->lat_p99_ms;
+    }
+    growth.push_back(g);
+  }
+  growth.push_back(GrowthStep{o.nodes, d->lat_median_ms, d->lat_p99_ms, fl->lat_median_ms,
+                              fl->lat_p99_ms});
+  Report(o, *d, big, off, silent, *fl, irc, growth);
   return 0;
 }
 

@@ -3,21 +3,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "terminal/text.h"
+
 namespace gabline {
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string LowerTrimmed(std::string_view s) {
-  std::string out = Trim(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string LowerTrimmed(std::string_view s) { return Lower(TrimBlanks(s)); }
 
 }  // namespace
 
@@ -29,10 +20,10 @@ std::string BbsName(const SessionRecord& session) {
       unsigned char u = static_cast<unsigned char>(c);
       if (u >= 32 && u != 127) name.push_back(c);
     }
-    name = Trim(name);
+    name = TrimBlanks(name);
     if (!name.empty()) break;
   }
-  if (name.size() > kAliasMaxLength) name = Trim(name.substr(0, kAliasMaxLength));
+  if (name.size() > kAliasMaxLength) name = TrimBlanks(name.substr(0, kAliasMaxLength));
   return name;
 }
 

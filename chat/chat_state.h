@@ -44,9 +44,9 @@ struct IdlePace {
   // The time settings the last time checks saw; a sysop key that changes
   // one has them run again at once.
   int64_t heartbeat_inputs = 0;
-  // True when the idle prompt last ended by showing messages (no command
-  // ran since): the prompt that follows need not search the directory again.
-  bool ended_by_showing = false;
+  // True once the visit's first full search of the door directory ran: after
+  // it a trusted watch and the wake datagrams name every file that comes.
+  bool searched = false;
 };
 
 // The door directory's presence and lockout names as another copy may have
@@ -57,6 +57,15 @@ struct NodeNameCache {
   bool listed = false;
   int64_t listed_ms = 0;                                // the monotonic clock
   std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
+};
+
+// Message files found empty while their writer may still be at work: a
+// program that creates its file under the final name and writes it
+// afterwards. They are looked at again once `due_ms` (the monotonic clock)
+// has come, instead of being shown blank and deleted.
+struct UnwrittenFiles {
+  std::vector<std::string> names;
+  int64_t due_ms = 0;  // 0: nothing to look at again
 };
 
 // What the record of recent lines did for this visit.
@@ -92,6 +101,7 @@ struct ChatSession {
   NodeNameCache node_names;
   // The draws of the companion lines and the art lines.
   Chance chance;
+  UnwrittenFiles unwritten;
   RecentLinesState recent;
 
   int Node() const { return door.session.NodeNumber; }

@@ -40,6 +40,7 @@ bool DirectoryChanged(ChatSession& chat) {
 bool SearchAll(ChatSession& chat, int64_t now, bool trusted) {
   chat.idle.last_search_ms = now;
   chat.idle.last_full_search_ms = now;
+  chat.idle.searched = true;
   FileInfo info;
   if (trusted && chat.door.io.fs->Stat(chat.door.door_dir, info) == 0) {
     chat.idle.dir_stamp.Record(info, FileClockNs());
@@ -129,22 +130,19 @@ bool IdleUntilKey(ChatSession& chat) {
   // Time spent inside a command is not idle time for the draw.
   pace.last_draw_ms = now;
   pace.next_heartbeat_ms = now;
-  // Messages that came in during a command are shown on the first pass;
-  // after a pass that only showed messages (no command ran), the watch and
-  // the wake datagrams heard of whatever came while the prompt was printed.
-  bool search = !(pace.ended_by_showing && WatchTrusted(door));
-  pace.ended_by_showing = true;
+  // Messages that came in during a command are shown on the first pass.
+  // The visit's first prompt searches the directory; after that, where the
+  // watch is trusted, the watch and the wake datagrams heard of every file
+  // that came meanwhile (an overflow of either asks for a search), so a
+  // prompt after a command reads no directory.
+  bool search = !(pace.searched && WatchTrusted(door));
   for (;;) {
     PollKeys(door);
     if (!door.input.KeyString.empty()) {
       door.input.LastKeyTime = Seconds(door);
-      pace.ended_by_showing = false;
       return true;
     }
-    if (SysopChatFromPrompt(door)) {
-      pace.ended_by_showing = false;
-      return false;
-    }
+    if (SysopChatFromPrompt(door)) return false;
     now = clock.MonotonicMs();
     HeartbeatIfDue(chat, now);
     const bool trusted = WatchTrusted(door);
@@ -158,6 +156,15 @@ bool IdleUntilKey(ChatSession& chat) {
       search_all = DirectoryChanged(chat);
     }
     search = false;
+    // Files found empty while being written are looked at again.
+    UnwrittenDue(chat, now);
+    // Before heard names are shown, whatever the watch queued for this node
+    // (also while it rests) is taken in, so that a file from a writer that
+    // sends no datagram is shown in its place among them.
+    if (!search_all && trusted) {
+      TakeWatchedNames(door);
+      search_all = door.heard.overflow;
+    }
     if (search_all) {
       if (SearchAll(chat, now, trusted)) return false;
     } else if (!door.heard.names.empty()) {
@@ -176,6 +183,7 @@ bool IdleUntilKey(ChatSession& chat) {
     } else {
       timeout = std::min(timeout, kUntrustedPassMs);
     }
+    if (chat.unwritten.due_ms != 0) timeout = std::min(timeout, chat.unwritten.due_ms - now);
     // What the wait hears of lands in door.heard (names, or an overflow),
     // which the next pass looks at; an untrusted watch searches anyway.
     ReleaseTimeSlice(door, int(std::max<int64_t>(timeout, 1)));

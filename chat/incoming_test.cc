@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "chat/chat_fixture_test.h"
 #include "chat/node_files.h"
 
@@ -111,6 +114,50 @@ TEST_F(IncomingTest, OnlyTheHeardFilesAreShownAndASearchFindsTheRest) {
   EXPECT_TRUE(ShowIncoming(chat));
   EXPECT_EQ(t.channel.TakeSent(), "\r\nnot heard\r\n");
   EXPECT_TRUE(t.door.heard.empty());
+}
+
+TEST_F(IncomingTest, AnEmptyFileJustMadeIsLookedAtAgainAndShownOnceWritten) {
+  // Another program creates its file under the final name and writes it a
+  // moment later; a file of ours written meanwhile is shown at once.
+  Put("PU143005.4", "");
+  EXPECT_FALSE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "");
+  EXPECT_TRUE(Has("PU143005.4"));
+  EXPECT_FALSE(UnwrittenDue(chat, t.clock.MonotonicMs()));
+  // Written now: its stamp is its last change.
+  Put("PU143005.4", "written late\r\n");
+  t.clock.Advance(kUnwrittenLookAgainMs);
+  ASSERT_TRUE(UnwrittenDue(chat, t.clock.MonotonicMs()));
+  EXPECT_TRUE(ShowHeardIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\nwritten late\r\n");
+  EXPECT_FALSE(Has("PU143005.4"));
+  EXPECT_TRUE(chat.unwritten.names.empty());
+}
+
+TEST_F(IncomingTest, AnEmptyFileUnchangedForTwoSecondsIsShownBlankAndDeleted) {
+  Put("PU143005.4", "");
+  std::filesystem::last_write_time(chat.Path("PU143005.4"),
+                                   std::filesystem::file_time_type::clock::now() -
+                                       std::chrono::seconds(3));
+  EXPECT_TRUE(ShowIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n");
+  EXPECT_FALSE(Has("PU143005.4"));
+  EXPECT_TRUE(chat.unwritten.names.empty());
+}
+
+TEST_F(IncomingTest, AFileWaitingForALaterLookIsShownInItsPlaceAmongHeardOnes) {
+  // Found empty, then written; a newer file is heard of before the look is
+  // due: both are shown, the older first.
+  Put("PU143005.4", "");
+  EXPECT_FALSE(ShowIncoming(chat));
+  Put("PU143005.4", "older\r\n");
+  std::filesystem::last_write_time(chat.Path("PU143005.4"),
+                                   std::filesystem::file_time_type::clock::now() -
+                                       std::chrono::milliseconds(500));
+  Put("PU143006.4", "newer\r\n");
+  t.door.heard.Add("PU143006.4");
+  EXPECT_TRUE(ShowHeardIncoming(chat));
+  EXPECT_EQ(t.channel.TakeSent(), "\r\nolder\r\n\r\nnewer\r\n");
 }
 
 }  // namespace

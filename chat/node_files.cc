@@ -1,5 +1,6 @@
 #include "chat/node_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "chat/node_liveness.h"
 #include "door/door_exit.h"
 #include "session/file_failure.h"
+#include "sys/dir_watch.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -19,9 +21,8 @@ constexpr int kLetters = 26;
 // A presence file is one line; anything much larger is not one.
 constexpr size_t kMaxPresenceBytes = 4096;
 
-// Tells the recipient's session that `name` is there for it, so it need not
-// wait for its watch or search. Only a hint: a node number that is not one
-// or a recipient without a socket is left to find the file itself.
+}  // namespace
+
 void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name) {
   int number = 0;
   for (char c : node) {
@@ -36,14 +37,6 @@ void WakeRecipient(ChatSession& chat, const std::string& node, const std::string
     SendWake(door.door_dir, number, name);
   }
 }
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
   return "|Node:|" + NumText(node) + " ^-^ " + alias + " @From@ " + StripControl(city);
@@ -92,6 +85,24 @@ const NodeNameCache& NodeDirectory::Listing() {
   NodeNameCache& cache = chat_.node_names;
   const int64_t now = chat_.door.io.clock->MonotonicMs();
   if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
+  // A fan-out answers from the listing it has and reads the directory again
+  // once its recipients are woken (RefreshListing).
+  if (cache.listed && refresh_ == ListingRefresh::kAfterwards) {
+    refresh_due_ = true;
+    return cache;
+  }
+  return ReadListing();
+}
+
+void NodeDirectory::RefreshListing() {
+  if (!refresh_due_) return;
+  refresh_due_ = false;
+  ReadListing();
+}
+
+const NodeNameCache& NodeDirectory::ReadListing() {
+  NodeNameCache& cache = chat_.node_names;
+  const int64_t now = chat_.door.io.clock->MonotonicMs();
   std::vector<std::string> names;
   if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
     FileFailure(chat_.door, err, kLocPresenceRead, "list", chat_.door.door_dir + "/.");
@@ -136,8 +147,13 @@ std::string NodeDirectory::PresencePath(int node) {
 }
 
 int64_t NextMessageStamp(ChatSession& chat) {
-  const int64_t stamp =
-      std::max(EpochNs(chat.door.io.clock->Now()), chat.last_message_mtime_ns + 1);
+  // On the real clock the stamp is the time of day to the nanosecond, as
+  // the kernel stamps another program's file written at the same moment, so
+  // files of every writer sort by when they were written. A test clock
+  // gives its whole second.
+  Clock& clock = *chat.door.io.clock;
+  const int64_t at = clock.FileStampNs();
+  const int64_t stamp = std::max(at, chat.last_message_mtime_ns + 1);
   chat.last_message_mtime_ns = stamp;
   return stamp;
 }
@@ -149,11 +165,13 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
 
 bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines, int64_t stamp) {
-  FileSystem& fs = *chat.door.io.fs;
   const LocalTime now = chat.door.io.clock->Now();
-  const std::string base = MessageBase(now);
-  const std::string data = JoinCrLf(lines);
-  int64_t mtime = stamp;
+  return PublishMessageCopy(chat, node, JoinCrLf(lines), MessageBase(now), stamp);
+}
+
+bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+                        const std::string& base, int64_t mtime) {
+  FileSystem& fs = *chat.door.io.fs;
   for (int attempt = 0;; ++attempt) {
     std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");

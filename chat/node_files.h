@@ -51,11 +51,19 @@ class NodeDirectory {
   // How long a listing of the directory answers for other spellings.
   static constexpr int64_t kListingMs = 5000;
 
-  explicit NodeDirectory(ChatSession& chat) : chat_(chat) {}
+  // When a listing that is too old is read again: at once, or (for a
+  // fan-out, whose first recipient must not wait for a directory of
+  // thousands of files to be read) after the fan-out, by RefreshListing.
+  enum class ListingRefresh { kAtOnce, kAfterwards };
+
+  explicit NodeDirectory(ChatSession& chat, ListingRefresh refresh = ListingRefresh::kAtOnce)
+      : chat_(chat), refresh_(refresh) {}
   bool IsPresent(int node);
   bool HasLockedOut(int refuser, int refused);
   // The presence file of `node` as it is spelt in the directory.
   std::string PresencePath(int node);
+  // Reads the listing again when a lookup answered from one too old.
+  void RefreshListing();
 
  private:
   // The name as spelt in the directory; empty when it is not there.
@@ -63,7 +71,10 @@ class NodeDirectory {
   // True when the door directory holds `name` as spelt.
   bool Exists(const std::string& name);
   const NodeNameCache& Listing();
+  const NodeNameCache& ReadListing();
   ChatSession& chat_;
+  ListingRefresh refresh_;
+  bool refresh_due_ = false;
 };
 
 // Writes a message file with `lines` (each ended by CR LF) for `node`,
@@ -81,8 +92,20 @@ bool WriteMessageFile(ChatSession& chat, const std::string& node,
                       const std::vector<std::string>& lines, int64_t stamp);
 
 // The stamp (nanoseconds since 1970) of the next message file this process
-// writes: the current time, strictly later than the last stamp it gave.
+// writes: the current time (to the nanosecond on the real clock), strictly
+// later than the last stamp it gave.
 int64_t NextMessageStamp(ChatSession& chat);
+
+// As WriteMessageFile for data already joined, under `base` (or a stand-in
+// on a clash) and stamped `mtime` or later: one recipient's own copy of a
+// message.
+bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+                        const std::string& base, int64_t mtime);
+
+// Tells the recipient's session that `name` is there for it, so it need not
+// wait for its watch or search. Only a hint: a node number that is not one
+// or a recipient without a socket is left to find the file itself.
+void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name);
 
 // The names of the files matching a DOS pattern in the door directory, in
 // the order they were written.

@@ -85,6 +85,23 @@ TEST_F(NodeFilesTest, MixedCaseNamesOfAnotherCopyAreFoundAndCountOnlyWhileThere)
   EXPECT_EQ(dir.PresencePath(6), chat.Path("nOD.6"));
 }
 
+TEST_F(NodeFilesTest, AFanOutAnswersFromItsListingAndRenewsItAfterwards) {
+  Put("Nod.4", "|Node:| 4 ^-^ Zed @From@ Elsewhere\r\n");
+  WritePresenceFile(chat);  // node 5, the sender
+  DeliverPublic(chat, {"first"});
+  EXPECT_EQ(Matching("PU", ".4").size(), 1u);
+  // A new odd spelling after the listing grew old: this fan-out does not
+  // wait to read the directory, the next one finds it.
+  Put("nOD.6", "|Node:| 6 ^-^ Amy @From@ Here\r\n");
+  t.clock.Advance(NodeDirectory::kListingMs + 1000);
+  DeliverPublic(chat, {"second"});
+  EXPECT_TRUE(Matching("PU", ".6").empty());
+  EXPECT_EQ(Matching("PU", ".4").size(), 2u);
+  t.clock.Advance(1000);
+  DeliverPublic(chat, {"third"});
+  EXPECT_EQ(Matching("PU", ".6").size(), 1u);
+}
+
 TEST_F(NodeFilesTest, PublicDeliveryGoesToPresentNodesThatHaveNotLockedTheSenderOut) {
   Present(2);
   Present(9);

@@ -8,6 +8,7 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/node_files.h"
+#include "chat/publish_message.h"
 #include "chat/recent_lines.h"
 #include "chat/word_mask.h"
 #include "display/display.h"
@@ -30,14 +31,17 @@ enum class Recipients { kOthers, kEverybody };
 // Writes the lines to every recipient's file, all with one stamp, which it
 // returns.
 int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
-  NodeDirectory dir(chat);
+  NodeDirectory dir(chat, NodeDirectory::ListingRefresh::kAfterwards);
   const int self = chat.Node();
   const int64_t stamp = NextMessageStamp(chat);
+  std::vector<int> recipients;
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == self) continue;
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
-    WriteMessageFile(chat, std::to_string(k), lines, stamp);
+    recipients.push_back(k);
   }
+  PublishMessage(chat, lines, recipients, stamp);
+  dir.RefreshListing();
   return stamp;
 }
 

@@ -34,19 +34,25 @@ const Errno kErrnos[] = {{ENOSPC, 61}, {EIO, 57}, {EACCES, 70}};
 
 // The visit's writes, in call order per operation, with the location each
 // reports when it fails: the presence file and the lockout are replaced;
-// the three messages of the fan-out, the private message (twice: node 3's
-// public message of the same second holds the first name) and the telegram
-// are published new.
+// the public message is written once and linked under its three
+// recipients' names; the private message (twice: node 3's public message of
+// the same second holds the first name) and the telegram are published new.
 const std::map<FsOp, std::vector<int>> kWrites = {
     {FsOp::kWriteReplace, {kLocPresenceWrite, kLocLockoutWrite}},
-    {FsOp::kPublishNew,
-     {kLocMessageWrite, kLocMessageWrite, kLocMessageWrite, kLocMessageWrite, kLocMessageWrite,
-      kLocTelegramWrite}},
+    {FsOp::kWriteTempFile, {kLocMessageWrite}},
+    {FsOp::kLinkNew, {kLocMessageWrite, kLocMessageWrite, kLocMessageWrite}},
+    {FsOp::kPublishNew, {kLocMessageWrite, kLocMessageWrite, kLocTelegramWrite}},
 };
 const FsOp kOtherWrites[] = {FsOp::kWriteAt, FsOp::kWriteInPlace, FsOp::kRename};
 
 const char* OpName(FsOp op) {
-  return op == FsOp::kWriteReplace ? "WriteReplace" : op == FsOp::kPublishNew ? "PublishNew" : "?";
+  switch (op) {
+    case FsOp::kWriteReplace: return "WriteReplace";
+    case FsOp::kPublishNew: return "PublishNew";
+    case FsOp::kWriteTempFile: return "WriteTempFile";
+    case FsOp::kLinkNew: return "LinkNew";
+    default: return "?";
+  }
 }
 
 struct Visit : ChatFixture {

@@ -1,6 +1,7 @@
 // A sender killed outright (SIGKILL) in the middle of a fan-out to 99 nodes:
-// no recipient ever sees part of a message, and each recipient's next
-// session removes what the sender left for it.
+// no recipient ever sees part of a message, each recipient's next session
+// removes what the sender left for it, and the sender's next session removes
+// the message it was writing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,13 +95,11 @@ TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRes
         EXPECT_EQ(f.Get(name), whole) << "round " << round << ": " << name;
       }
     }
-    // Nothing was left under a name nobody cleans up: a leftover carries
-    // its recipient's number.
+    // Nothing was left under a name nobody cleans up: the one temporary
+    // file of a message carries the sender's number.
     for (const auto& name : f.Listing()) {
       if (name[0] != '~') continue;
-      const std::string ext = name.substr(name.rfind('.') + 1);
-      const int node = std::atoi(ext.c_str());
-      EXPECT_TRUE(node >= 1 && node < kSender) << name;
+      EXPECT_EQ(name.substr(name.rfind('.') + 1), std::to_string(kSender)) << name;
       ++leftovers;
     }
     // Each recipient's next session starts by removing what is its own.
@@ -110,6 +109,9 @@ TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRes
       EXPECT_TRUE(WithExtension(f.t.dir.path(), "." + std::to_string(k)).empty())
           << "round " << round << ", node " << k;
     }
+    // The sender's next session starts by removing its own leftover.
+    f.t.door.session.NodeNumber = kSender;
+    StartupCleanup(f.chat);
     for (const auto& name : f.Listing()) EXPECT_NE(name[0], '~') << name;
   }
   // How often the kill came between a temporary file and its publication

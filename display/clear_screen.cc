@@ -1,5 +1,6 @@
 #include "display/clear_screen.h"
 
+#include "display/caller_batch.h"
 #include "display/display.h"
 #include "display/status_line.h"
 
@@ -26,7 +27,7 @@ void ClearScreen(Door& door, int16_t& back) {
   const std::string clear = fore_seq + back_seq + "\x1b[2J\x1b[H";
 
   if (door.session.LocalMode == 0)
-    door.io.channel->ComSendString(door.session.AnsiOn == -1 ? clear : "\f");
+    SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\f");
 
   // The local model always follows the session, shown or not.
   door.local.GotoXY(1, 1);

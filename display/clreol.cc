@@ -1,5 +1,6 @@
 #include "display/clreol.h"
 
+#include "display/caller_batch.h"
 #include "display/display.h"
 
 namespace gabline {
@@ -20,7 +21,7 @@ void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
   // A plain-text caller's terminal cannot erase a line: it gets nothing.
   if (door.session.LocalMode == 0 && door.session.AnsiOn == -1) {
     MoveCursor(door, {.row = row, .col = col, .fore = 0});
-    door.io.channel->ComSendString(erase);
+    SendCallerText(door, erase);
   }
 
   MoveCursor(door, {.row = door.screen.CursorRow, .col = door.screen.CursorCol, .fore = 0});

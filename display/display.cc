@@ -1,5 +1,7 @@
 #include "display/display.h"
 
+#include "display/caller_batch.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -163,9 +165,7 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
   w = std::move(out);
 }
 
-void SendToCaller(Door& door, std::string_view bytes) {
-  if (door.session.LocalMode == 0) door.io.channel->ComSendString(bytes);
-}
+void SendToCaller(Door& door, std::string_view bytes) { SendCallerText(door, bytes); }
 
 // What scrolls the caller's screen by one line once the text window is
 // full. The line end above left the cursor on row 24; on a 24-row screen one
@@ -277,7 +277,7 @@ void ColorPrint(Door& door, std::string& text, const ColorPrintOptions& options)
 
   if (door.session.LocalMode == 0) {
     if (beep != 0) out.push_back('\a');
-    door.io.channel->ComSendString(out);
+    SendToCaller(door, out);
   }
 
   screen.CursorCol = int16_t(std::min<size_t>(80, size_t(screen.CursorCol) + plain.size()));

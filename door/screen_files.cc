@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/caller_batch.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "door/door_exit.h"
@@ -84,7 +85,7 @@ bool HasCursorMotion(const std::string& line) {
 }
 
 void SendToCaller(Door& door, std::string_view bytes) {
-  if (door.session.LocalMode == 0) door.io.channel->ComSendString(bytes);
+  SendCallerText(door, bytes);
 }
 
 bool IsStopKey(int c) { return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' '; }

@@ -66,30 +66,53 @@ PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms) {
   return set;
 }
 
-// True for a name of a message file for this node ("PU*." + node).
-bool OwnMessageName(const std::string& pattern, std::string_view name) {
-  return DosWildcardMatch(pattern, name);
+// True for a name of a message file for this node: "PU*." + node as DOS
+// matches it (the base, up to the last dot, begins with "PU" in any case;
+// the extension is the node's number). Said without the general matcher:
+// every node tests every name a fan-out creates.
+bool OwnMessageName(std::string_view ext, std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < 2) return false;
+  if ((name[0] | 0x20) != 'p' || (name[1] | 0x20) != 'u') return false;
+  return name.substr(dot + 1) == ext;
 }
 
 // Reads what the wake socket and the watch said during a wait and keeps the
 // names of this node's message files in door.heard. True when this node has
 // something to look at: a name, an overflow, or an untrusted watch (whose
 // silence means nothing).
+// Reads the watch's queued events without blocking; keeps the names of this
+// node's message files in door.heard. True when a name or an overflow came.
+bool DrainWatch(Door& door, const NameFilter& own) {
+  DirWatch* watch = door.io.watch;
+  if (watch == nullptr || watch->Fd() < 0) return false;
+  std::vector<std::string> names;
+  bool overflow = false;
+  const bool any = watch->DrainMatching(own, names, overflow);
+  for (auto& name : names) door.heard.Add(std::move(name));
+  if (overflow) door.heard.overflow = true;
+  return any;
+}
+
+NameFilter OwnMessageFilter(const Door& door) {
+  return [ext = std::to_string(door.session.NodeNumber)](std::string_view name) {
+    return OwnMessageName(ext, name);
+  };
+}
+
 bool TakeHints(Door& door, const PollSet& set) {
-  const std::string pattern = "PU*." + std::to_string(door.session.NodeNumber);
-  auto own = [&pattern](std::string_view name) { return OwnMessageName(pattern, name); };
+  const NameFilter own = OwnMessageFilter(door);
   bool changed = false;
-  if (set.Ready(set.wake)) changed |= door.wake->Drain(own, door.heard);
+  const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  changed |= woken;
   DirWatch* watch = door.io.watch;
   if (watch == nullptr) return changed;
-  // A resting watch was not polled: its events stay queued for later.
-  if (set.Ready(set.watch)) {
-    std::vector<std::string> names;
-    bool overflow = false;
-    if (watch->DrainMatching(own, names, overflow)) changed = true;
-    for (auto& name : names) door.heard.Add(std::move(name));
-    if (overflow) door.heard.overflow = true;
-  }
+  // A resting watch was not polled: its events stay queued for later, except
+  // when a datagram named a file for this node. Then every name the watch
+  // queued is taken in too, so that an older file from a writer that sends
+  // no datagram (another program) is shown before the newer one, in the
+  // order written.
+  if (set.Ready(set.watch) || woken) changed |= DrainWatch(door, own);
   if (!watch->Trusted()) changed = true;
   return changed;
 }
@@ -157,8 +180,15 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
-    const bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
-                         !wake.dir_changed && !wake.hangup && !signalled;
+    bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
+                   !wake.dir_changed && !wake.hangup && !signalled;
+    // The carrier check reads the line: a key that came meanwhile now waits
+    // in the channel, where poll() no longer sees it.
+    if (nothing && for_input && door.session.LocalMode == 0 &&
+        door.io.channel->ComCharWaiting() != 0) {
+      wake.caller_input = true;
+      nothing = false;
+    }
     if (nothing && clock.MonotonicMs() < end &&
         (rest_ends || (ready > 0 && set.Ready(set.watch))))
       continue;
@@ -168,6 +198,8 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
 }
 
 }  // namespace
+
+bool TakeWatchedNames(Door& door) { return DrainWatch(door, OwnMessageFilter(door)); }
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
 

@@ -26,6 +26,12 @@ struct WakeReasons {
 // the test clock instead).
 WakeReasons WaitForEvents(Door& door, int timeout_ms);
 
+// Takes in, without waiting, the names of this node's message files that
+// the directory watch has queued, also while it rests: into door.heard
+// (an overflow sets door.heard.overflow). True when a name or an overflow
+// came.
+bool TakeWatchedNames(Door& door);
+
 // The idle prompt's wait for one pass: WaitForEvents by another name, so the
 // chat's loop reads as its design does.
 WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -235,6 +236,71 @@ TEST(WaitHintsTest, WithoutAWakeSocketTheWatchStillWakesTheWait) {
   writer.join();
   EXPECT_TRUE(woke.dir_changed);
   EXPECT_EQ(t.door.heard.names, std::vector<std::string>{"PU143005.5"});
+}
+
+}  // namespace
+}  // namespace gabline
+
+namespace gabline {
+namespace {
+
+TEST(WaitHintsTest, ADatagramTakesInWhatTheRestingWatchQueuedForThisNode) {
+  // Another program's file for node 5 came while the watch rested (it sends
+  // no datagram); then one of ours with its datagram. The older file must
+  // be heard of now, so that it is shown first.
+  TrustedWatchDoor t;
+  if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
+  std::string problem;
+  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
+  ASSERT_TRUE(t.door.wake) << problem;
+  t.door.watch_rest_until_ms = t.clock.MonotonicMs() + 60'000;
+  t.dir.Write("PU143005.5", "foreign");
+  t.dir.Write("PU143006.7", "for another node");
+  PosixFileSystem fs;
+  ASSERT_EQ(fs.PublishNew(t.dir.path() + "/PU143006.5", "ours", 0, "5", false), 0);
+  SendWake(t.door.door_dir, 5, "PU143006.5");
+  EXPECT_TRUE(WaitForEvents(t.door, 0).dir_changed);
+  std::vector<std::string> heard = t.door.heard.names;
+  std::sort(heard.begin(), heard.end());
+  heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"PU143005.5", "PU143006.5"}));
+  // Still resting: a file for another node alone wakes nothing.
+  t.door.heard = {};
+  t.dir.Write("PU143007.7", "x");
+  EXPECT_FALSE(WaitForEvents(t.door, 0).dir_changed);
+}
+
+}  // namespace
+}  // namespace gabline
+
+namespace gabline {
+namespace {
+
+// A line whose key arrives while the carrier is checked after a wake-up:
+// the channel has read it, so poll() will not report it again.
+struct KeyOnCarrierCheck : FakeChannel {
+  int ComCarrierLost() override {
+    if (++checks == 2) Type("x");
+    return FakeChannel::ComCarrierLost();
+  }
+  int checks = 0;
+};
+
+TEST(WaitHintsTest, AKeyTheCarrierCheckReadAfterAWakeForOthersEndsTheWait) {
+  TrustedWatchDoor t;
+  if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
+  SystemClock real;
+  t.door.io.clock = &real;
+  std::string problem;
+  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
+  ASSERT_TRUE(t.door.wake) << problem;
+  KeyOnCarrierCheck line;
+  t.door.io.channel = &line;
+  // The watch wakes the wait for another node's file.
+  t.dir.Write("PU143005.7", "x");
+  WakeReasons woke = WaitForEvents(t.door, 60'000);
+  EXPECT_TRUE(woke.caller_input);
+  EXPECT_FALSE(woke.timeout);
 }
 
 }  // namespace

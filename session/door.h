@@ -136,6 +136,9 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // While set (CallerBatch), what the colour writer sends to the caller is
+  // gathered here and goes out as one write when the batch ends.
+  std::string* caller_batch = nullptr;
   // The system's reason for the file failure being reported ("Permission
   // denied"), named in the error report's sysop-log line instead of the
   // error table's text; "" for other failures.

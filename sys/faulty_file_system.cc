@@ -96,6 +96,18 @@ int FaultyFileSystem::PublishNew(const std::string& path, std::string_view data,
   return inner_.PublishNew(path, data, mtime_ns, temp_ext, durable);
 }
 
+int FaultyFileSystem::WriteTempFile(const std::string& dir, std::string_view data,
+                                    int64_t mtime_ns, const std::string& temp_ext, bool durable,
+                                    std::string& temp) {
+  if (int err = Check(FsOp::kWriteTempFile)) return err;
+  return inner_.WriteTempFile(dir, data, mtime_ns, temp_ext, durable, temp);
+}
+
+int FaultyFileSystem::LinkNew(const std::string& from, const std::string& to) {
+  if (int err = Check(FsOp::kLinkNew)) return err;
+  return inner_.LinkNew(from, to);
+}
+
 int FaultyFileSystem::Append(const std::string& path, std::string_view data) {
   if (int err = Check(FsOp::kAppend)) return err;
   return inner_.Append(path, data);

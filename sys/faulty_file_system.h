@@ -26,6 +26,8 @@ enum class FsOp {
   kWriteAt,
   kWriteInPlace,
   kRename,
+  kWriteTempFile,
+  kLinkNew,
   kReadNodeFile,
   kLinkStat,
   kCount,
@@ -57,6 +59,9 @@ class FaultyFileSystem : public FileSystem {
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                  const std::string& temp_ext, bool durable = true) override;
+  int WriteTempFile(const std::string& dir, std::string_view data, int64_t mtime_ns,
+                    const std::string& temp_ext, bool durable, std::string& temp) override;
+  int LinkNew(const std::string& from, const std::string& to) override;
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;

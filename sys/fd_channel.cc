@@ -36,6 +36,16 @@ size_t ChunkFor(int fd) {
   return kTtyChunk;
 }
 
+// True when both descriptors are the same terminal (a BBS's standard input
+// and output on one pseudo terminal): a hang-up then shows on the input
+// side's poll, and the output side needs no look of its own.
+bool SameTerminal(int in_fd, int out_fd) {
+  struct stat in, out;
+  if (fstat(in_fd, &in) != 0 || fstat(out_fd, &out) != 0) return false;
+  return S_ISCHR(in.st_mode) && S_ISCHR(out.st_mode) && in.st_rdev == out.st_rdev &&
+         isatty(in_fd) == 1;
+}
+
 bool NonBlocking(int fd) {
   const int fl = fcntl(fd, F_GETFL);
   return fl >= 0 && (fl & O_NONBLOCK) != 0;
@@ -55,6 +65,7 @@ void FdChannel::Attach(int in_fd, int out_fd, int flow) {
   in_socket_ = IsSocket(in_fd);
   out_socket_ = IsSocket(out_fd);
   out_chunk_ = ChunkFor(out_fd);
+  same_end_ = in_fd == out_fd || SameTerminal(in_fd, out_fd);
   folding_.SetXonXoff((flow & kFlowXonXoff) != 0);
   folding_.Release();
   attached_ = true;
@@ -128,7 +139,7 @@ void FdChannel::TakeInput(std::string_view raw) {
 }
 
 void FdChannel::CheckOutputSide() {
-  if (out_fd_ == in_fd_) return;
+  if (same_end_) return;
   pollfd p{out_fd_, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) MarkLost();
 }

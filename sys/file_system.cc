@@ -397,6 +397,24 @@ int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, 
   return err;
 }
 
+int PosixFileSystem::WriteTempFile(const std::string& dir, std::string_view data,
+                                   int64_t mtime_ns, const std::string& temp_ext, bool durable,
+                                   std::string& temp) {
+  // WriteTemp places the temporary file beside the path it is given. A
+  // message is for the door's group from the start, as PublishNew's.
+  return WriteTemp(dir + "/~", data, 0660, temp_ext, mtime_ns, durable, false, temp);
+}
+
+int PosixFileSystem::LinkNew(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  return LastError();
+}
+
+bool LinksRefused(int err) {
+  return err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == ENOTSUP || err == EMLINK ||
+         err == ENOSYS;
+}
+
 int PosixFileSystem::Append(const std::string& path, std::string_view data) {
   Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
   if (!file.ok()) return LastError();

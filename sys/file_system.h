@@ -101,6 +101,19 @@ class FileSystem {
   // line is worth).
   virtual int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                          const std::string& temp_ext, bool durable = true) = 0;
+  // Writes `data` to a new temporary file in `dir`, stamped `mtime_ns`
+  // (when nonzero) and synced when `durable`, named "~T" + six random
+  // letters or digits + "." + `temp_ext`, which no reader's pattern matches.
+  // Its path goes to `temp`; the file is there to be given its real names
+  // with LinkNew, and the caller removes the temporary name afterwards.
+  virtual int WriteTempFile(const std::string& dir, std::string_view data, int64_t mtime_ns,
+                            const std::string& temp_ext, bool durable, std::string& temp) = 0;
+  // Gives the existing file `from` the further name `to` (a hard link: the
+  // same file, content and stamp), never replacing a file that is there:
+  // EEXIST when `to` is taken, ENOENT when `from` is gone. A file system
+  // without hard links answers as link(2) does there (EPERM, EXDEV,
+  // EOPNOTSUPP, EMLINK); see LinksRefused.
+  virtual int LinkNew(const std::string& from, const std::string& to) = 0;
   // Appends to a file, creating it (0660) when missing: the logs of the
   // shared door directory, never written through a symbolic link (ELOOP).
   virtual int Append(const std::string& path, std::string_view data) = 0;
@@ -158,6 +171,9 @@ class PosixFileSystem : public FileSystem {
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                  const std::string& temp_ext, bool durable = true) override;
+  int WriteTempFile(const std::string& dir, std::string_view data, int64_t mtime_ns,
+                    const std::string& temp_ext, bool durable, std::string& temp) override;
+  int LinkNew(const std::string& from, const std::string& to) override;
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
@@ -172,6 +188,11 @@ class PosixFileSystem : public FileSystem {
   int LinkStat(const std::string& path, FileInfo& info) override;
   LockState TestLock(const std::string& path) override;
 };
+
+// True when `err` from LinkNew says that the file system gives no second
+// names to a file (some network shares and FUSE file systems): the writer
+// then publishes a copy per name instead.
+bool LinksRefused(int err);
 
 // The process's real file system.
 FileSystem& DefaultFileSystem();

@@ -99,6 +99,29 @@ TEST_F(PosixFileSystemTest, PublishNewNeverReplaces) {
   EXPECT_EQ(fs.PublishNew(P("NODIR/PU1.5"), "x", 0, "5"), ENOENT);
 }
 
+TEST_F(PosixFileSystemTest, ATemporaryFileTakesFurtherNamesButNeverATakenOne) {
+  const int64_t when = int64_t(1700000000) * 1000000000 + 987654321;
+  std::string temp;
+  ASSERT_EQ(fs.WriteTempFile(dir.path(), "line\r\n", when, "3", false, temp), 0);
+  EXPECT_EQ(temp.substr(0, dir.path().size() + 3), dir.path() + "/~T");
+  EXPECT_EQ(temp.substr(temp.rfind('.')), ".3");
+  EXPECT_EQ(fs.LinkNew(temp, P("PU143005.5")), 0);
+  EXPECT_EQ(fs.LinkNew(temp, P("PU143005.6")), 0);
+  dir.Write("PU143005.7", "theirs");
+  EXPECT_EQ(fs.LinkNew(temp, P("PU143005.7")), EEXIST);
+  EXPECT_EQ(dir.Read("PU143005.7"), "theirs");
+  ASSERT_EQ(fs.Remove(temp), 0);
+  EXPECT_EQ(fs.LinkNew(temp, P("PU143005.8")), ENOENT);
+  for (const char* name : {"PU143005.5", "PU143005.6"}) {
+    FileInfo info;
+    ASSERT_EQ(fs.Stat(P(name), info), 0);
+    EXPECT_EQ(info.mtime_ns, when) << name;
+    EXPECT_EQ(dir.Read(name), "line\r\n");
+  }
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(LinksRefused(EXDEV) && LinksRefused(EPERM) && !LinksRefused(EACCES));
+}
+
 // The temporary file's name is one the recipient's cleanup ("*.5") takes
 // and no reader's pattern matches.
 TEST_F(PosixFileSystemTest, TemporaryNamesAreForTheCleanupOnly) {

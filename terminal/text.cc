@@ -19,6 +19,13 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
 std::string Trim(std::string_view text) { return TrimOf(text, " "); }
 
 std::string TrimBlanks(std::string_view text) { return TrimOf(text, " \t"); }

@@ -10,6 +10,8 @@ namespace gabline {
 
 // Upper-cases a-z only.
 std::string Upper(std::string_view text);
+// Lower-cases A-Z only.
+std::string Lower(std::string_view text);
 
 // Removes blanks at both ends.
 std::string Trim(std::string_view text);

@@ -5,10 +5,12 @@
 namespace gabline {
 namespace {
 
-TEST(TextTest, UpperChangesAsciiLettersOnly) {
+TEST(TextTest, UpperAndLowerChangeAsciiLettersOnly) {
   EXPECT_EQ(Upper("node5.lck Mon"), "NODE5.LCK MON");
   EXPECT_EQ(Upper("\x84\x81z{"), "\x84\x81Z{");  // CP437 letters and '{' stay
   EXPECT_EQ(Upper(""), "");
+  EXPECT_EQ(Lower("NODE5.LCK Mon"), "node5.lck mon");
+  EXPECT_EQ(Lower("\x8e\x9aZ["), "\x8e\x9az[");  // CP437 capitals and '[' stay
 }
 
 TEST(TextTest, TrimTakesBlanksAndTrimBlanksTabsToo) {
