@@ -10,7 +10,8 @@ namespace gabline {
 namespace {
 
 struct BenchDoor {
-  BenchDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
+  BenchDoor()
+      : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
     door.session.NodeNumber = 5;
     door.session.AnsiOn = -1;
     door.session.ColorOn = -1;
@@ -37,8 +38,7 @@ void Run(benchmark::State& state, const std::string& line, int16_t markup) {
 
 void BM_ColorPrintPublicLine(benchmark::State& state) {
   Run(state,
-      "}[} ~Node~  @ 5@}]} |Bob| : Hello everybody, is anyone up for a game of trivia tonight?",
-      1);
+      "}[} ~Node~  @ 5@}]} |Bob| : Hello everybody, is anyone up for a game of trivia tonight?", 1);
 }
 BENCHMARK(BM_ColorPrintPublicLine);
 

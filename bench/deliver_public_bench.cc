@@ -35,7 +35,8 @@ struct DeliveryDoor {
       std::ofstream(dir + "/NOD." + std::to_string(node))
           << "|Node:| " << node << " ^-^ Caller" << node << " @From@ Town\r\n";
     }
-    for (int i = 0; i < unrelated; ++i) std::ofstream(dir + "/X" + std::to_string(10000 + i) + ".DAT");
+    for (int i = 0; i < unrelated; ++i)
+      std::ofstream(dir + "/X" + std::to_string(10000 + i) + ".DAT");
   }
   ~DeliveryDoor() {
     std::error_code ec;

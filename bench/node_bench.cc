@@ -17,9 +17,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/un.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -62,7 +62,7 @@ struct Options {
   int big_messages = 20;
   double fanout_ms = -1;
   double fanout_big_ms = -1;
-  bool door_only = false;  // only the door's own run (for profiling)
+  bool door_only = false;       // only the door's own run (for profiling)
   int door_only_unrelated = 0;  // unrelated files beside it there
   // The smaller door directories of the growth row (the full run is the
   // last step), each with this many messages.
@@ -136,12 +136,32 @@ void WriteFile(const std::string& path, const std::string& content) {
 // A 52-line DOOR.SYS as a typical BBS writes it.
 std::string DoorSys(int node) {
   const std::string name = "Caller" + std::to_string(node) + " Bench";
-  const std::vector<std::string> lines = {
-      "COM1:", "38400", "8", std::to_string(node), "38400", "Y", "N", "Y", "Y", name,
-      "Springfield", "555-1212", "555-1313", "secret", "100", "12", "12/01/26", "3600", "60",
-      "GR", "24", "N", "1,2,3", "1", "12/31/99", "42", "Z", "3", "5", "0", "9999", "01/01/70",
-      "C:\\BBS", "C:\\BBS\\GEN", "Sysop", "Caller" + std::to_string(node), "00:00", "Y", "N",
-      "Y", "7", "0", "12/01/26", "10:00", "10:30", "32768", "0", "0", "0", "None", "0", "0"};
+  const std::vector<std::string> lines = {"COM1:",       "38400",
+                                          "8",           std::to_string(node),
+                                          "38400",       "Y",
+                                          "N",           "Y",
+                                          "Y",           name,
+                                          "Springfield", "555-1212",
+                                          "555-1313",    "secret",
+                                          "100",         "12",
+                                          "12/01/26",    "3600",
+                                          "60",          "GR",
+                                          "24",          "N",
+                                          "1,2,3",       "1",
+                                          "12/31/99",    "42",
+                                          "Z",           "3",
+                                          "5",           "0",
+                                          "9999",        "01/01/70",
+                                          "C:\\BBS",     "C:\\BBS\\GEN",
+                                          "Sysop",       "Caller" + std::to_string(node),
+                                          "00:00",       "Y",
+                                          "N",           "Y",
+                                          "7",           "0",
+                                          "12/01/26",    "10:00",
+                                          "10:30",       "32768",
+                                          "0",           "0",
+                                          "0",           "None",
+                                          "0",           "0"};
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   return out;
@@ -216,9 +236,9 @@ struct Step {
   const char* keys;
 };
 constexpr Step kJoin[] = {
-    {"Press", "\r"},                    // the brief screen's Enter prompt
-    {"Press", "\r"},                    // the banner's
-    {"Enter Alias to Use Here", ""},    // start-up ends here; the alias follows
+    {"Press", "\r"},                  // the brief screen's Enter prompt
+    {"Press", "\r"},                  // the banner's
+    {"Enter Alias to Use Here", ""},  // start-up ends here; the alias follows
     {"Other People In Gabline", ""},
 };
 constexpr size_t kAliasStep = 2;
@@ -227,9 +247,12 @@ enum class Watch { kTrusted, kOff, kSilent };
 
 const char* WatchName(Watch w) {
   switch (w) {
-    case Watch::kTrusted: return "trusted";
-    case Watch::kOff: return "off";
-    case Watch::kSilent: return "silent";
+    case Watch::kTrusted:
+      return "trusted";
+    case Watch::kOff:
+      return "off";
+    case Watch::kSilent:
+      return "silent";
   }
   return "?";
 }
@@ -283,8 +306,8 @@ bool StartDoors(const Options& o, BenchDir& dir, PtyFarm& farm, Watch watch, int
       if (step[i] <= std::size(kJoin)) {
         all = false;
         if (!node.alive) {
-          fprintf(stderr, "node %d ended before the prompt (step %zu); it sent:\n%s\n",
-                  node.number, step[i], node.text.substr(0, 3000).c_str());
+          fprintf(stderr, "node %d ended before the prompt (step %zu); it sent:\n%s\n", node.number,
+                  step[i], node.text.substr(0, 3000).c_str());
           return false;
         }
       }
@@ -294,7 +317,8 @@ bool StartDoors(const Options& o, BenchDir& dir, PtyFarm& farm, Watch watch, int
       for (size_t i = 0; i < size_t(n); ++i)
         if (step[i] <= std::size(kJoin))
           fprintf(stderr, "node %d stuck at step %zu; it sent:\n%s\n", farm[i].number, step[i],
-                  farm[i].text.substr(farm[i].text.size() > 2000 ? farm[i].text.size() - 2000 : 0)
+                  farm[i]
+                      .text.substr(farm[i].text.size() > 2000 ? farm[i].text.size() - 2000 : 0)
                       .c_str());
       return false;
     }
@@ -386,8 +410,8 @@ void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
 
 std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int unrelated,
                                   Watch watch, int idle_s, int messages) {
-  fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s\n", name.c_str(),
-          o.nodes, unrelated, WatchName(watch));
+  fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s\n", name.c_str(), o.nodes,
+          unrelated, WatchName(watch));
   BenchDir dir(unrelated);
   PtyFarm farm;
   RunFigures fig;
@@ -644,7 +668,8 @@ void IrcCollect(std::vector<IrcClient>& clients, const std::vector<size_t>& wait
       size_t ping = c.in.find("PING ");
       if (ping != std::string::npos) {
         size_t eol = c.in.find("\r\n", ping);
-        if (eol != std::string::npos) c.Send("PONG " + c.in.substr(ping + 5, eol - ping - 5) + "\r\n");
+        if (eol != std::string::npos)
+          c.Send("PONG " + c.in.substr(ping + 5, eol - ping - 5) + "\r\n");
       }
       if (arrived[index[f]] < 0 && c.in.find(token) != std::string::npos) {
         arrived[index[f]] = stamp;
@@ -671,17 +696,23 @@ IrcFigures IrcRun(int clients_n, int messages) {
             "Name = bench.irc.local\n"
             "Info = bench\n"
             "Listen = 127.0.0.1\n"
-            "Ports = " + std::to_string(port) + "\n"
-            "MotdFile = " + dir + "/motd\n"
-            "PidFile = " + dir + "/ngircd.pid\n"
-            "[Limits]\n"
-            "MaxConnectionsIP = 0\n"
-            "MaxConnections = 0\n"
-            "PingTimeout = 600\n"
-            "[Options]\n"
-            "DNS = no\n"
-            "Ident = no\n"
-            "PAM = no\n");
+            "Ports = " +
+                std::to_string(port) +
+                "\n"
+                "MotdFile = " +
+                dir +
+                "/motd\n"
+                "PidFile = " +
+                dir +
+                "/ngircd.pid\n"
+                "[Limits]\n"
+                "MaxConnectionsIP = 0\n"
+                "MaxConnections = 0\n"
+                "PingTimeout = 600\n"
+                "[Options]\n"
+                "DNS = no\n"
+                "Ident = no\n"
+                "PAM = no\n");
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -795,14 +826,14 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
       "< 1", Met(d.idle_cpu_pct < 1.0));
   Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(fl.lat_median_ms, 3),
       Fmt(irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
-  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3),
-      Fmt(irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
+  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3), Fmt(irc.p99_ms, 3),
+      "< 6", Met(d.lat_p99_ms < 6.0));
   Row("  ratio to floor (median / p99)",
-      Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "",
-      "", "", "");
-  Row("  ratio to IRC (median / p99)",
-      Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "",
+      Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "", "",
       "", "");
+  Row("  ratio to IRC (median / p99)",
+      Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "", "",
+      "");
   if (o.fanout_ms >= 0)
     Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 1.5",
         Met(o.fanout_ms < 1.5));
@@ -837,8 +868,9 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
   }
   Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
-  Row("start-up CPU to alias prompt, ms", Fmt(d.startup_cpu_ms, 2) + " (" +
-      Fmt(d.startup_cpu_max_ms, 2) + ")", "-", "-", "< 20", Met(d.startup_cpu_max_ms < 20.0));
+  Row("start-up CPU to alias prompt, ms",
+      Fmt(d.startup_cpu_ms, 2) + " (" + Fmt(d.startup_cpu_max_ms, 2) + ")", "-", "-", "< 20",
+      Met(d.startup_cpu_max_ms < 20.0));
   for (const auto* u : {&off, &silent}) {
     if (!*u) continue;
     const RunFigures& f = **u;
@@ -877,16 +909,26 @@ int Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--gabline") o.gabline = next();
-    else if (a == "--shim") o.shim = next();
-    else if (a == "--nodes") o.nodes = atoi(next().c_str());
-    else if (a == "--idle-s") o.idle_s = atoi(next().c_str());
-    else if (a == "--messages") o.messages = atoi(next().c_str());
-    else if (a == "--big-messages") o.big_messages = atoi(next().c_str());
-    else if (a == "--fanout-ms") o.fanout_ms = atof(next().c_str());
-    else if (a == "--fanout-big-ms") o.fanout_big_ms = atof(next().c_str());
-    else if (a == "--door-only") o.door_only = true;
-    else if (a == "--unrelated") o.door_only_unrelated = atoi(next().c_str());
+    if (a == "--gabline")
+      o.gabline = next();
+    else if (a == "--shim")
+      o.shim = next();
+    else if (a == "--nodes")
+      o.nodes = atoi(next().c_str());
+    else if (a == "--idle-s")
+      o.idle_s = atoi(next().c_str());
+    else if (a == "--messages")
+      o.messages = atoi(next().c_str());
+    else if (a == "--big-messages")
+      o.big_messages = atoi(next().c_str());
+    else if (a == "--fanout-ms")
+      o.fanout_ms = atof(next().c_str());
+    else if (a == "--fanout-big-ms")
+      o.fanout_big_ms = atof(next().c_str());
+    else if (a == "--door-only")
+      o.door_only = true;
+    else if (a == "--unrelated")
+      o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
       o.idle_s = 5;
       o.messages = 30;
@@ -915,10 +957,11 @@ int Main(int argc, char** argv) {
     std::optional<RunFigures> d =
         DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages);
     if (!d) return 1;
-    printf("door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
-           "%d lost\n",
-           o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
-           Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost);
+    printf(
+        "door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
+        "%d lost\n",
+        o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
+        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost);
     return 0;
   }
   std::optional<RunFigures> fl = FloorRun(o, o.floor_idle_s, o.floor_messages);
@@ -932,8 +975,7 @@ int Main(int argc, char** argv) {
       DoorRun(o, "10k files", 10000, Watch::kTrusted, o.idle_s, o.big_messages);
   std::optional<RunFigures> off, silent;
   if (!o.shim.empty()) {
-    off = DoorRun(o, "notification off", 0, Watch::kOff, o.untrusted_idle_s,
-                  o.untrusted_messages);
+    off = DoorRun(o, "notification off", 0, Watch::kOff, o.untrusted_idle_s, o.untrusted_messages);
     silent = DoorRun(o, "silent untrusted watch", 0, Watch::kSilent, o.untrusted_idle_s,
                      o.untrusted_messages);
   }
@@ -954,8 +996,8 @@ int Main(int argc, char** argv) {
     }
     growth.push_back(g);
   }
-  growth.push_back(GrowthStep{o.nodes, d->lat_median_ms, d->lat_p99_ms, fl->lat_median_ms,
-                              fl->lat_p99_ms});
+  growth.push_back(
+      GrowthStep{o.nodes, d->lat_median_ms, d->lat_p99_ms, fl->lat_median_ms, fl->lat_p99_ms});
   Report(o, *d, big, off, silent, *fl, irc, growth);
   return 0;
 }

@@ -17,8 +17,8 @@
 #include "chat/chat_state.h"
 #include "chat/node_liveness.h"
 #include "chat/public_lines.h"
-#include "session/door.h"
 #include "door/node_lock.h"
+#include "session/door.h"
 
 namespace gabline {
 namespace {
@@ -87,7 +87,12 @@ void BM_DeliverPublic99Liveness(benchmark::State& state) {
   }
 }
 // 0: no lock files (nothing to test); 1: 99 held, answers kept; 2: 99 held, tested anew.
-BENCHMARK(BM_DeliverPublic99Liveness)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DeliverPublic99Liveness)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 // One node's answer alone: kept (warm) or tested anew (cold).
 void BM_NodeIsLive(benchmark::State& state) {

@@ -47,7 +47,8 @@ ActionTable LoadTable(ChatSession& chat, const TableFile& file) {
     ThrowErrno(EACCES, file.location, std::string("cannot read ") + file.name);
   }
   if (int err = fs.ReadFile(path, data); err != 0) {
-    FileFailure(chat.door, err, file.location, "read", path.empty() ? chat.door.door_dir + "/" + file.name : path);
+    FileFailure(chat.door, err, file.location, "read",
+                path.empty() ? chat.door.door_dir + "/" + file.name : path);
   }
   return ParseActionTable(data);
 }
@@ -167,7 +168,8 @@ void ListActions(ChatSession& chat) {
   for (size_t i = 0; i < table.pairs.size(); ++i) {
     // A last name without its text line is not shown.
     if (table.odd_name && i + 1 == table.pairs.size()) break;
-    ColorPrint(chat.door, RTrim(table.pairs[i].name), {.fore = 11, .row = int16_t(row), .col = int16_t(col), .markup = 1});
+    ColorPrint(chat.door, RTrim(table.pairs[i].name),
+               {.fore = 11, .row = int16_t(row), .col = int16_t(col), .markup = 1});
     NextActionCell(row, col);
   }
   NewLines(chat.door, 1);

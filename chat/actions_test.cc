@@ -55,12 +55,12 @@ TEST(NextActionCellTest, TwelveInTheFirstColumnFifteenInSixMoreThenDownTheLast) 
     NextActionCell(row, col);
     cells.push_back({row, col});
   }
-  EXPECT_EQ(cells[11], std::make_pair(15, 1));   // 12th name
-  EXPECT_EQ(cells[12], std::make_pair(1, 11));   // 13th
-  EXPECT_EQ(cells[26], std::make_pair(15, 11));  // 27th
-  EXPECT_EQ(cells[87], std::make_pair(1, 61));   // 88th
-  EXPECT_EQ(cells[101], std::make_pair(15, 61)); // 102nd
-  EXPECT_EQ(cells[102], std::make_pair(16, 61)); // 103rd goes on down column 61
+  EXPECT_EQ(cells[11], std::make_pair(15, 1));    // 12th name
+  EXPECT_EQ(cells[12], std::make_pair(1, 11));    // 13th
+  EXPECT_EQ(cells[26], std::make_pair(15, 11));   // 27th
+  EXPECT_EQ(cells[87], std::make_pair(1, 61));    // 88th
+  EXPECT_EQ(cells[101], std::make_pair(15, 61));  // 102nd
+  EXPECT_EQ(cells[102], std::make_pair(16, 61));  // 103rd goes on down column 61
 }
 
 class ActionCommandTest : public ::testing::Test, public ChatFixture {

@@ -35,11 +35,11 @@ std::string PresenceAlias(std::string_view line);
 
 // What decides whether a chat name needs its mark.
 struct NameCheck {
-  std::string alias;                   // the chat name chosen
-  int node = 0;                        // this node
-  std::string sysop_name;              // from the door configuration file
-  std::string caller_name;             // the drop file's user name
-  std::vector<std::string> present;    // the chat names of the other present callers
+  std::string alias;                 // the chat name chosen
+  int node = 0;                      // this node
+  std::string sysop_name;            // from the door configuration file
+  std::string caller_name;           // the drop file's user name
+  std::vector<std::string> present;  // the chat names of the other present callers
 };
 
 // The chat name as it is shown: unchanged, or with " (n)" (this node's

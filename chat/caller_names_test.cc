@@ -50,7 +50,9 @@ TEST(CallerNamesTest, ANameThatLooksLikeTheSysopsOrAPresentCallersIsMarked) {
       {"bob", "Bob Smith", {"Alice", "Bob"}, "bob (5)"},
       {"Bobby", "Bob Smith", {"Bob"}, "Bobby"},
       {"", "Bob Smith", {""}, ""},
-      {"Bob Bob Bob Bob Bob Bob Bob Bob Bob Bob", "X", {"bob bob bob bob bob bob bob bob bob bob"},
+      {"Bob Bob Bob Bob Bob Bob Bob Bob Bob Bob",
+       "X",
+       {"bob bob bob bob bob bob bob bob bob bob"},
        "Bob Bob Bob Bob Bob Bob Bob Bob Bob (5)"},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,12 @@ void ChatPrint(ChatSession& chat, const std::string& text, int16_t colour, bool 
 }
 
 void ChatInput(ChatSession& chat, int16_t max_len) {
-  LineEdit(chat.door, {.maxLen = max_len, .timeout = kEntryTimeoutSeconds, .echoFore = kEchoFore, .autoReturn = 1, .promptFore = 0, .echo = 1});
+  LineEdit(chat.door, {.maxLen = max_len,
+                       .timeout = kEntryTimeoutSeconds,
+                       .echoFore = kEchoFore,
+                       .autoReturn = 1,
+                       .promptFore = 0,
+                       .echo = 1});
 }
 
 void TitleBar(ChatSession& chat, const std::string& title) {
@@ -34,7 +39,8 @@ void TitleBar(ChatSession& chat, const std::string& title) {
       ChatPrint(chat, std::string(kBarWidth, char(row.block)), row.colour);
     }
   }
-  ColorPrint(chat.door, title, {.fore = 4, .back = 7, .row = kTitleRow, .col = 1, .center = 1, .markup = 1});
+  ColorPrint(chat.door, title,
+             {.fore = 4, .back = 7, .row = kTitleRow, .col = 1, .center = 1, .markup = 1});
   NewLines(chat.door, 3);
 }
 

@@ -15,9 +15,9 @@
 #include "display/boxit.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
-#include "door/error_report.h"
 #include "door/door_exit.h"
 #include "door/door_start.h"
+#include "door/error_report.h"
 #include "door/terminal_io.h"
 #include "sys/door_error.h"
 

@@ -84,7 +84,7 @@ TEST(DrawsDueTest, IdleTimeBecomesDrawsAndTheRestCarriesOver) {
   pace.last_draw_ms = 1000;
   EXPECT_EQ(DrawsDue(pace, 1000), 0);
   EXPECT_EQ(DrawsDue(pace, 1250), 2);
-  EXPECT_EQ(DrawsDue(pace, 1300), 1);  // the 50 ms left over count
+  EXPECT_EQ(DrawsDue(pace, 1300), 1);                     // the 50 ms left over count
   EXPECT_EQ(DrawsDue(pace, 1300 + 3600'000 * 5), 36000);  // at most an hour's worth
   EXPECT_EQ(DrawsDue(pace, 1300 + 3600'000 * 5 + 99), 0);
 }
@@ -150,9 +150,14 @@ TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
   EXPECT_EQ(chat.Alias, "Bob");
   const std::string sent = t.channel.TakeSent();
   const std::vector<std::string> in_order = {
-      "Welcome to the chat",     std::string(76, '='),    "Gabline",
-      "Enter Alias to Use Here : ", "Other People In Gabline", "Node: 3 - Sue From Town",
-      "Node: 5 - Bob From Springfield", "Command [?]: ",
+      "Welcome to the chat",
+      std::string(76, '='),
+      "Gabline",
+      "Enter Alias to Use Here : ",
+      "Other People In Gabline",
+      "Node: 3 - Sue From Town",
+      "Node: 5 - Bob From Springfield",
+      "Command [?]: ",
   };
   size_t pos = 0;
   for (const auto& text : in_order) {

@@ -35,10 +35,10 @@ enum ChatLocation : int {
 
 // What the idle loop at the prompt keeps between its passes.
 struct IdlePace {
-  int64_t last_search_ms = 0;     // when the door directory was last searched
-  int64_t last_heartbeat_ms = 0;  // when the once-a-second checks last ran
-  int64_t last_draw_ms = 0;       // idle time already turned into draws
-  DirStamp dir_stamp;             // the directory's stamp at the last full search
+  int64_t last_search_ms = 0;       // when the door directory was last searched
+  int64_t last_heartbeat_ms = 0;    // when the once-a-second checks last ran
+  int64_t last_draw_ms = 0;         // idle time already turned into draws
+  DirStamp dir_stamp;               // the directory's stamp at the last full search
   int64_t last_full_search_ms = 0;  // when the last full search ran
   int64_t next_heartbeat_ms = 0;    // when the time checks can next decide anything
   // The time settings the last time checks saw; a sysop key that changes
@@ -55,7 +55,7 @@ struct IdlePace {
 // thousands of unrelated files is then not read for every message.
 struct NodeNameCache {
   bool listed = false;
-  int64_t listed_ms = 0;                                // the monotonic clock
+  int64_t listed_ms = 0;                               // the monotonic clock
   std::unordered_map<std::string, std::string> names;  // upper case -> as spelt
 };
 

@@ -88,8 +88,8 @@ TEST_F(IncomingTest, HeardNamesAreShownInTheOrderASearchGivesEachOnceAndTheGoneD
   // order, twice (a datagram and a file event), and one never there.
   std::vector<std::string> by_search = FindAll(chat, "PU*.4");
   ASSERT_EQ(by_search.size(), 4u);
-  t.door.heard.names = {by_search[3], by_search[1], "PU000000.4", by_search[0], by_search[1],
-                        by_search[2], by_search[3]};
+  t.door.heard.names = {by_search[3], by_search[1], "PU000000.4", by_search[0],
+                        by_search[1], by_search[2], by_search[3]};
   EXPECT_EQ(HeardByAge(chat), by_search);
   EXPECT_TRUE(t.door.heard.names.empty());
   // A directory by a message's name is not one.
@@ -136,9 +136,9 @@ TEST_F(IncomingTest, AnEmptyFileJustMadeIsLookedAtAgainAndShownOnceWritten) {
 
 TEST_F(IncomingTest, AnEmptyFileUnchangedForTwoSecondsIsShownBlankAndDeleted) {
   Put("PU143005.4", "");
-  std::filesystem::last_write_time(chat.Path("PU143005.4"),
-                                   std::filesystem::file_time_type::clock::now() -
-                                       std::chrono::seconds(3));
+  std::filesystem::last_write_time(
+      chat.Path("PU143005.4"),
+      std::filesystem::file_time_type::clock::now() - std::chrono::seconds(3));
   EXPECT_TRUE(ShowIncoming(chat));
   EXPECT_EQ(t.channel.TakeSent(), "\r\n");
   EXPECT_FALSE(Has("PU143005.4"));
@@ -151,9 +151,9 @@ TEST_F(IncomingTest, AFileWaitingForALaterLookIsShownInItsPlaceAmongHeardOnes) {
   Put("PU143005.4", "");
   EXPECT_FALSE(ShowIncoming(chat));
   Put("PU143005.4", "older\r\n");
-  std::filesystem::last_write_time(chat.Path("PU143005.4"),
-                                   std::filesystem::file_time_type::clock::now() -
-                                       std::chrono::milliseconds(500));
+  std::filesystem::last_write_time(
+      chat.Path("PU143005.4"),
+      std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(500));
   Put("PU143006.4", "newer\r\n");
   t.door.heard.Add("PU143006.4");
   EXPECT_TRUE(ShowHeardIncoming(chat));

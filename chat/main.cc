@@ -11,10 +11,10 @@
 #include "bridge/bridge_command.h"
 #include "chat/chat_session.h"
 #include "chat/usage.h"
-#include "door/error_report.h"
-#include "session/door.h"
 #include "door/door_exit.h"
+#include "door/error_report.h"
 #include "door/monitor_command.h"
+#include "session/door.h"
 #include "sys/door_error.h"
 #include "sys/keyboard_signals.h"
 

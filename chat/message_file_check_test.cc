@@ -42,9 +42,9 @@ TEST_F(MessageFileCheckTest, HostileFilesAreTakenAwayLoggedAndThePlainOneStillSh
   EXPECT_EQ(Get("secret"), "TARGET TEXT");
   EXPECT_EQ(Matching("PU", ".4"), std::vector<std::string>{"PU000004.4"});
   const std::string log = Get(kSysopLogName);
-  for (const char* line : {"PU000001.4 is a symbolic link: removed unread",
-                           "PU000002.4 is a FIFO: removed unread",
-                           "PU000003.4 is larger than 64 KB: removed unread"}) {
+  for (const char* line :
+       {"PU000001.4 is a symbolic link: removed unread", "PU000002.4 is a FIFO: removed unread",
+        "PU000003.4 is larger than 64 KB: removed unread"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   // A directory is no file a search finds: it stays, and nothing more is said.

@@ -205,7 +205,8 @@ void WritePresenceFile(ChatSession& chat) {
   const std::string node = std::to_string(chat.Node());
   std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
   int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0660, node);
-  if (err != 0) FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
+  if (err != 0)
+    FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
 }
 
 void StartupCleanup(ChatSession& chat) {

@@ -1,7 +1,8 @@
-#include <cstdio>
 #include "chat/node_files.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "chat/chat_fixture_test.h"
 #include "chat/public_lines.h"
@@ -149,9 +150,9 @@ TEST_F(NodeFilesTest, TwoMessagesInOneSecondNeverReplaceEachOther) {
 TEST_F(NodeFilesTest, AClashWithAnotherWritersNewerFileIsStampedAfterIt) {
   // Another node wrote this second's name with a stamp later than ours.
   Put("PU143005.9", "theirs\r\n");
-  std::filesystem::last_write_time(chat.Path("PU143005.9"),
-                                   std::filesystem::file_time_type::clock::now() +
-                                       std::chrono::hours(24 * 3650));
+  std::filesystem::last_write_time(
+      chat.Path("PU143005.9"),
+      std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * 3650));
   ASSERT_TRUE(WriteMessageFile(chat, "9", {"ours"}));
   EXPECT_EQ(Get("PU14300A.9"), "ours\r\n");
   EXPECT_THAT(FindAll(chat, "PU*.9"), ElementsAre("PU143005.9", "PU14300A.9"));
@@ -166,9 +167,9 @@ TEST_F(NodeFilesTest, NoTemporaryFileIsLeftBehind) {
 
 TEST_F(NodeFilesTest, StartupCleanupOfNode7RemovesItsFilesAndNothingElse) {
   t.door.session.NodeNumber = 7;
-  const std::vector<std::string> gone{"PU143005.7", "PU000000.7", "nod.7", "3LOC.7",
-                                      "12LOC.7",    "~TABCDEF.7"};
-  const std::vector<std::string> kept{"NOD.17", "PU143005.17", "7LOC.3", "7.ART",
+  const std::vector<std::string> gone{"PU143005.7", "PU000000.7", "nod.7",
+                                      "3LOC.7",     "12LOC.7",    "~TABCDEF.7"};
+  const std::vector<std::string> kept{"NOD.17", "PU143005.17", "7LOC.3",      "7.ART",
                                       "NOD.3",  "NODE7.LCK",   "GABLINE.LOG", "action.dat"};
   for (const auto& n : gone) Put(n, "x\r\n");
   for (const auto& n : kept) Put(n, "x\r\n");

@@ -38,9 +38,8 @@ bool NodeIsLive(ChatSession& chat, int node) {
   if (fs.Stat(chat.Path(PresenceName(std::to_string(node))), presence) != 0) return true;
   const int64_t now = door.io.clock->MonotonicMs();
   Answer& answer = Answers()[{door.door_dir, node}];
-  if (answer.known && answer.inode == presence.inode &&
-      answer.mtime_ns == presence.mtime_ns && now >= answer.checked_ms &&
-      now - answer.checked_ms < kLivenessCacheMs) {
+  if (answer.known && answer.inode == presence.inode && answer.mtime_ns == presence.mtime_ns &&
+      now >= answer.checked_ms && now - answer.checked_ms < kLivenessCacheMs) {
     return answer.live;
   }
   const LockState lock = fs.TestLock(chat.Path(NodeLockName(node)));

@@ -102,7 +102,8 @@ TEST_F(PrivateLockoutTest, EntriesThatAreNotNodeNumbersTouchNoFile) {
       t.channel.input.clear();
       const std::string sent = t.channel.TakeSent();
       if (prompt.answer[0] != 0) {
-        EXPECT_NE(sent.find(prompt.answer), std::string::npos) << prompt.name << " '" << entry << "'";
+        EXPECT_NE(sent.find(prompt.answer), std::string::npos)
+            << prompt.name << " '" << entry << "'";
       } else {
         EXPECT_EQ(sent.find(" Now "), std::string::npos) << prompt.name << " '" << entry << "'";
       }

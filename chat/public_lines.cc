@@ -14,8 +14,8 @@
 #include "display/display.h"
 #include "door/door_exit.h"
 #include "sys/door_error.h"
-#include "sys/sysop_file_links.h"
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {

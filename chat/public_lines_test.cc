@@ -26,8 +26,12 @@ TEST(HeaderTest, HeadersForNode5AndBobByteForByte) {
 
 TEST(ArtCountTest, ReadsTheLeadingNumberRounded) {
   const std::map<std::string, long> cases = {
-      {"3", 3},   {" 4", 4},    {"2.5", 2},   {"3.5", 4},  {"3.4", 3}, {"5 lines", 5},
-      {"abc", 0}, {"", 0},      {"-2", -2},   {"1e1", 10}, {"1e", 1},  {"+7", 7},
+      {"3", 3},   {" 4", 4},
+      {"2.5", 2}, {"3.5", 4},
+      {"3.4", 3}, {"5 lines", 5},
+      {"abc", 0}, {"", 0},
+      {"-2", -2}, {"1e1", 10},
+      {"1e", 1},  {"+7", 7},
       {".", 0},   {"1e999", 1000000000},
   };
   for (const auto& [text, count] : cases) EXPECT_EQ(ArtCount(text), count) << '"' << text << '"';

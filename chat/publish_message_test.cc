@@ -94,9 +94,9 @@ TEST_F(PublishMessageTest, ANewerFileUnderTheNameGetsACopyStampedAfterItOthersTh
   // stamped far ahead: node 3 gets its own copy stamped after it, so it is
   // shown second; nodes 2 and 7 share the one file.
   Put("PU143005.3", "theirs\r\n");
-  std::filesystem::last_write_time(chat.Path("PU143005.3"),
-                                   std::filesystem::file_time_type::clock::now() +
-                                       std::chrono::hours(24));
+  std::filesystem::last_write_time(
+      chat.Path("PU143005.3"),
+      std::filesystem::file_time_type::clock::now() + std::chrono::hours(24));
   EXPECT_THAT(PublishMessage(chat, {"ours"}, {2, 3, 7}), ElementsAre(2, 3, 7));
   EXPECT_THAT(FindAll(chat, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3"));
   EXPECT_EQ(Get("PU14300A.3"), "ours\r\n");

@@ -33,9 +33,7 @@ class RecentLinesTest : public ::testing::Test, public ChatFixture {
     t.clock.Set(time);
     sender_door.clock.Set(time);
   }
-  void Says(const std::string& text) {
-    DeliverPublic(sender, {PublicHeader(3, "Sue"), text});
-  }
+  void Says(const std::string& text) { DeliverPublic(sender, {PublicHeader(3, "Sue"), text}); }
   void Joins() {
     Present(4, "Bob");
     NoteArrival(chat);

@@ -78,9 +78,9 @@ enum class RecentWrite {
 
 struct RecentAppendResult {
   RecentWrite outcome = RecentWrite::kFailed;
-  int err = 0;           // the errno of a failure
-  std::string what;      // the file and the operation, for the sysop's log
-  bool healed = false;   // a damaged or oversized record was rewritten clean
+  int err = 0;          // the errno of a failure
+  std::string what;     // the file and the operation, for the sysop's log
+  bool healed = false;  // a damaged or oversized record was rewritten clean
 };
 
 // Adds `entry` to the record under the lock. `temp_ext` is the extension
@@ -101,10 +101,10 @@ RecentRead ReadRecent(FileSystem& fs, const std::string& dir);
 
 // Which entries a joining caller is shown.
 struct RecentChoice {
-  int max_entries = 0;    // the last this many
-  int64_t now_ns = 0;     // the time of showing
-  int64_t max_age_ns = 0; // said at most this long before now
-  int64_t before_ns = 0;  // stamped before this (the caller's arrival)
+  int max_entries = 0;     // the last this many
+  int64_t now_ns = 0;      // the time of showing
+  int64_t max_age_ns = 0;  // said at most this long before now
+  int64_t before_ns = 0;   // stamped before this (the caller's arrival)
   // At most this many display lines in all, so that they fit one screen:
   // the oldest entries give way whole (the newest is kept whatever its
   // size). 0: no limit.

@@ -25,9 +25,9 @@ std::vector<int64_t> Stamps(const std::vector<RecentEntry>& entries) {
 }
 
 TEST(RecentRecordFormatTest, AnEntryIsItsFirstLineAndItsDisplayLinesInCrLf) {
-  EXPECT_EQ(FormatRecentEntry(Entry(1772548205000000001, 5, {"}[} ~Node~  @ 5@}]} |Bob| : ",
-                                                              "hello"})),
-            "1772548205000000001 5 2\r\n}[} ~Node~  @ 5@}]} |Bob| : \r\nhello\r\n");
+  EXPECT_EQ(
+      FormatRecentEntry(Entry(1772548205000000001, 5, {"}[} ~Node~  @ 5@}]} |Bob| : ", "hello"})),
+      "1772548205000000001 5 2\r\n}[} ~Node~  @ 5@}]} |Bob| : \r\nhello\r\n");
   // A line end inside a line (a bridged line, say) cannot split the entry.
   EXPECT_EQ(FormatRecentEntry(Entry(7, 1, {"a\r\nb"})), "7 1 1\r\na  b\r\n");
 }
@@ -84,7 +84,8 @@ class RecentAppendTest : public ::testing::Test {
 
 TEST_F(RecentAppendTest, TheRecordKeepsItsLastHundredEntriesInOrder) {
   for (int i = 1; i <= 105; ++i) {
-    RecentAppendResult r = AppendRecent(Place(locks), Entry(i, 5, {"line " + std::to_string(i)}), "5");
+    RecentAppendResult r =
+        AppendRecent(Place(locks), Entry(i, 5, {"line " + std::to_string(i)}), "5");
     ASSERT_TRUE(r.outcome == RecentWrite::kAppended || r.outcome == RecentWrite::kRewritten) << i;
     EXPECT_EQ(r.outcome == RecentWrite::kRewritten, i > 100) << i;
   }
@@ -113,8 +114,7 @@ TEST_F(RecentAppendTest, ADamagedRecordIsWrittenAnewWithItsWholeEntries) {
 TEST_F(RecentAppendTest, ARecordSpeltInAnotherCaseIsTheRecord) {
   dir.Write("recent.dat", FormatRecentEntry(Entry(10, 5, {"old"})));
   dir.Write("Recent.Lck", "");
-  ASSERT_EQ(AppendRecent(Place(locks), Entry(20, 5, {"new"}), "5").outcome,
-            RecentWrite::kAppended);
+  ASSERT_EQ(AppendRecent(Place(locks), Entry(20, 5, {"new"}), "5").outcome, RecentWrite::kAppended);
   EXPECT_EQ(ParseRecentRecord(dir.Read("recent.dat")).entries.size(), 2u);
   EXPECT_FALSE(dir.Exists("RECENT.DAT"));
   EXPECT_FALSE(dir.Exists("RECENT.LCK"));
@@ -177,9 +177,9 @@ TEST(ChooseRecentTest, CountAgeAndArrivalLimitWhatIsShown) {
   // Entries every ten minutes from 22:50 on the 3rd to 00:30 on the 4th,
   // written out of order once (two senders racing for the lock).
   std::vector<RecentEntry> entries;
-  for (int64_t s : {At(3, 22, 50), At(3, 23, 0), At(3, 23, 10), At(3, 23, 30), At(3, 23, 20),
-                    At(3, 23, 40), At(3, 23, 50), At(4, 0, 0), At(4, 0, 10), At(4, 0, 20),
-                    At(4, 0, 30)}) {
+  for (int64_t s :
+       {At(3, 22, 50), At(3, 23, 0), At(3, 23, 10), At(3, 23, 30), At(3, 23, 20), At(3, 23, 40),
+        At(3, 23, 50), At(4, 0, 0), At(4, 0, 10), At(4, 0, 20), At(4, 0, 30)}) {
     entries.push_back(Entry(s, 5, {"x"}));
   }
   struct Case {

@@ -18,8 +18,8 @@
 #include "chat/chat_session.h"
 #include "chat/node_files.h"
 #include "chat/public_lines.h"
-#include "door/error_report.h"
 #include "door/door_exit.h"
+#include "door/error_report.h"
 #include "sys/door_error.h"
 #include "sys/faulty_file_system.h"
 
@@ -47,11 +47,16 @@ const FsOp kOtherWrites[] = {FsOp::kWriteAt, FsOp::kWriteInPlace, FsOp::kRename}
 
 const char* OpName(FsOp op) {
   switch (op) {
-    case FsOp::kWriteReplace: return "WriteReplace";
-    case FsOp::kPublishNew: return "PublishNew";
-    case FsOp::kWriteTempFile: return "WriteTempFile";
-    case FsOp::kLinkNew: return "LinkNew";
-    default: return "?";
+    case FsOp::kWriteReplace:
+      return "WriteReplace";
+    case FsOp::kPublishNew:
+      return "PublishNew";
+    case FsOp::kWriteTempFile:
+      return "WriteTempFile";
+    case FsOp::kLinkNew:
+      return "LinkNew";
+    default:
+      return "?";
   }
 }
 
@@ -68,10 +73,10 @@ struct Visit : ChatFixture {
     Put("love/2.NOD", "");
     t.door.io.fs = &faulty;
     t.channel.Type(
-        "\r\rBob\r\r"           // brief, banner, alias, the list of who is here
-        "ehello all\r\r"        // a public message to 3, 4 and 7
-        "p3\rpsst\r\r"          // a private message to 3
-        "l4\r"                  // lock out 4
+        "\r\rBob\r\r"              // brief, banner, alias, the list of who is here
+        "ehello all\r\r"           // a public message to 3, 4 and 7
+        "p3\rpsst\r\r"             // a private message to 3
+        "l4\r"                     // lock out 4
         "t2\rroses are red\r\r\r"  // a telegram to Lovelink's node 2
         "q");
   }
@@ -133,8 +138,8 @@ TEST(ChatFaultsTest, EveryWriteOfAVisitFailingEndsInTheReportAndShowsNothingPart
   for (const auto& [op, locations] : kWrites) {
     for (size_t n = 1; n <= locations.size(); ++n) {
       for (const Errno& e : kErrnos) {
-        const std::string what =
-            std::string(OpName(op)) + " #" + std::to_string(n) + " fails with " + std::strerror(e.err);
+        const std::string what = std::string(OpName(op)) + " #" + std::to_string(n) +
+                                 " fails with " + std::strerror(e.err);
         Visit run;
         run.faulty.Fail(op, e.err, int(n));
         ASSERT_TRUE(run.Run()) << what;
@@ -199,7 +204,9 @@ TEST(ChatFaultsTest, AMessageWhoseWriteStopsPartwayIsNeverSeen) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {200, 200};
+    struct rlimit limit {
+      200, 200
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     try {
       DeliverPublic(f.chat, lines);

@@ -5,8 +5,8 @@
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
 #include "chat/word_mask.h"
-#include "session/file_failure.h"
 #include "door/terminal_io.h"
+#include "session/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 #include "terminal/text.h"
@@ -55,8 +55,7 @@ void WaitForNextSecond(ChatSession& chat) {
 // Publishes the telegram complete under its name; a telegram of that name
 // still waiting in Lovelink's directory is never replaced: the next second
 // gives the next name.
-void PublishTelegram(ChatSession& chat, const std::string& dir, int node,
-                     const std::string& data) {
+void PublishTelegram(ChatSession& chat, const std::string& dir, int node, const std::string& data) {
   FileSystem& fs = *chat.door.io.fs;
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     if (attempt > 0) WaitForNextSecond(chat);
@@ -77,8 +76,7 @@ bool LovelinkInstalled(ChatSession& chat) {
 }
 
 std::string TelegramName(const LocalTime& now, int node) {
-  return "T" + TwoDigits(now.month) + TwoDigits(now.minute) + TwoDigits(now.second) +
-         NumText(node);
+  return "T" + TwoDigits(now.month) + TwoDigits(now.minute) + TwoDigits(now.second) + NumText(node);
 }
 
 std::vector<std::string> TelegramLines(const std::string& alias, const TelegramSlots& slots) {

@@ -28,8 +28,7 @@ TEST(TelegramLinesTest, HeartRowHeaderEmptyLineAndFiveSlots) {
 }
 
 TEST(FillSlotsTest, SixEntriesWrapAroundIntoSlotOne) {
-  EXPECT_EQ(FillSlots({"1", "2", "3", "4", "5", "6"}),
-            (TelegramSlots{"6", "2", "3", "4", "5"}));
+  EXPECT_EQ(FillSlots({"1", "2", "3", "4", "5", "6"}), (TelegramSlots{"6", "2", "3", "4", "5"}));
   EXPECT_EQ(FillSlots({}), (TelegramSlots{}));
 }
 
@@ -67,7 +66,8 @@ TEST_F(SendTelegramTest, TheTelegramIsWrittenWholeWithItsBytes) {
 TEST_F(SendTelegramTest, SixEntriesAndAnEmptyOneMakeSlotsSixTwoThreeFourFive) {
   t.channel.Type("5\ra\rb\rc\rd\re\rf\r\r\r");
   SendTelegram(chat);
-  EXPECT_EQ(Telegram("T033005 5"), kHearts + "\r\n" + kHeader + "\r\n\r\nf\r\nb\r\nc\r\nd\r\ne\r\n");
+  EXPECT_EQ(Telegram("T033005 5"),
+            kHearts + "\r\n" + kHeader + "\r\n\r\nf\r\nb\r\nc\r\nd\r\ne\r\n");
 }
 
 TEST_F(SendTelegramTest, AnUnreadTelegramOfTheSameNameIsKeptAndTheNextSecondTaken) {

@@ -6,9 +6,9 @@
 #include "chat/chat_io.h"
 #include "chat/node_files.h"
 #include "display/clear_screen.h"
-#include "session/file_failure.h"
 #include "door/screen_files.h"
 #include "door/terminal_io.h"
+#include "session/file_failure.h"
 #include "sys/door_error.h"
 
 namespace gabline {

@@ -21,7 +21,10 @@ TEST(WordMaskTest, WholeWordsInAnyCaseBecomeStars) {
       {"bad words", "bad words"},
       {"~ass~ colours", "~***~ colours"},
       {"", ""},
-      {"\x82" "ass", "\x82" "ass"},  // an accented letter is part of the word
+      {"\x82"
+       "ass",
+       "\x82"
+       "ass"},  // an accented letter is part of the word
       {"ass2", "ass2"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskWords(c.text, words), c.masked) << c.text;

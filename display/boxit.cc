@@ -19,7 +19,7 @@ struct Frame {
 };
 
 constexpr std::array<Frame, 5> kFrames = {{
-    {32, 32, 32, 32, 32, 32, 32, 32},            // any other style: blanks
+    {32, 32, 32, 32, 32, 32, 32, 32},          // any other style: blanks
     {218, 191, 192, 217, 179, 196, 180, 195},  // single
     {201, 187, 200, 188, 186, 205, 181, 198},  // double
     {214, 183, 211, 189, 186, 196, 180, 195},  // double verticals
@@ -41,7 +41,14 @@ void Piece(Door& door, const std::string& text, int16_t fore, int16_t back, int1
 // blanks in a shadow, so that a shadow can never carry a control sequence.
 uint8_t ShadowGlyph(uint8_t ch) {
   switch (ch) {
-    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
       return ' ';
     default:
       return ch;
@@ -85,8 +92,8 @@ std::string PlainRows(const Frame& f, int left, int rows, int inner, const std::
   }
   std::string out = indent + top + "\r\n";
   for (int row = 1; row < rows - 1; ++row)
-    out += indent + char(f.vertical) + Run(fill ? fill_char : ' ', inner) + char(f.vertical) +
-           "\r\n";
+    out +=
+        indent + char(f.vertical) + Run(fill ? fill_char : ' ', inner) + char(f.vertical) + "\r\n";
   if (rows > 1)
     out += indent + char(f.bottom_left) + Run(f.horizontal, inner) + char(f.bottom_right) + "\r\n";
   return out;

@@ -45,10 +45,10 @@ class BoxItTest : public ::testing::Test {
  protected:
   BoxItTest() { t.MakeRemoteAnsiCaller(); }
   // The chat's banner box with a title and an optional shadow and fill.
-  void Box(int16_t left, int16_t right, std::string& title, int16_t shadow = 8,
-           int16_t style = 2, int16_t fillFore = 0, int16_t fillBack = 0, int16_t fillChar = 32) {
-    BoxIt(t.door, 12, left, 16, right, style, 4, 0, fillFore, fillBack, fillChar, shadow, title,
-          15, 1);
+  void Box(int16_t left, int16_t right, std::string& title, int16_t shadow = 8, int16_t style = 2,
+           int16_t fillFore = 0, int16_t fillBack = 0, int16_t fillChar = 32) {
+    BoxIt(t.door, 12, left, 16, right, style, 4, 0, fillFore, fillBack, fillChar, shadow, title, 15,
+          1);
   }
   TestDoor t;
 };
@@ -59,7 +59,7 @@ TEST_F(BoxItTest, TitledTopRowIs61Wide) {
   EXPECT_EQ(title, "Hi");
   CallerGrid grid(t.channel.TakeSent());
   EXPECT_EQ(grid.Cells(12, 9, 71), "." + ("\xC9" + Times(26, 0xCD) + "\xB5") + " Hi " +
-                                      ("\xC6" + Times(27, 0xCD) + "\xBB") + ".");
+                                       ("\xC6" + Times(27, 0xCD) + "\xBB") + ".");
   EXPECT_EQ(grid.Cells(13, 10, 10), "\xBA");
   EXPECT_EQ(grid.Cells(13, 70, 70), "\xBA");
   EXPECT_EQ(grid.Cells(16, 10, 70), "\xC8" + Times(59, 0xCD) + "\xBC");
@@ -92,8 +92,12 @@ TEST_F(BoxItTest, StylesPickTheirFrames) {
   struct Case {
     int16_t style;
     std::string top;
-  } cases[] = {{1, "\xDA\xC4\xC4\xBF"}, {2, "\xC9\xCD\xCD\xBB"}, {3, "\xD6\xC4\xC4\xB7"},
-               {4, "\xD5\xCD\xCD\xB8"}, {0, "    "},             {5, "    "}};
+  } cases[] = {{1, "\xDA\xC4\xC4\xBF"},
+               {2, "\xC9\xCD\xCD\xBB"},
+               {3, "\xD6\xC4\xC4\xB7"},
+               {4, "\xD5\xCD\xCD\xB8"},
+               {0, "    "},
+               {5, "    "}};
   for (const auto& c : cases) {
     std::string title;
     BoxIt(t.door, 2, 5, 4, 8, c.style, 4, 0, 0, 0, 32, 8, title, 0, 0);
@@ -167,7 +171,8 @@ TEST_F(BoxItTest, PlainCallerGetsTheRowsAsLinesAndTheLocalScreenTheBox) {
             "    \xDA\xB4 Hi \xC3\xBF\r\n"
             "    \xB3      \xB3\r\n"
             "    \xB3      \xB3\r\n"
-            "    \xC0" + Times(6, 0xC4) + "\xD9\r\n");
+            "    \xC0" +
+                Times(6, 0xC4) + "\xD9\r\n");
   EXPECT_EQ(t.door.local.RowText(2).substr(4, 8), "\xDA\xB4 Hi \xC3\xBF");
   EXPECT_EQ(t.door.local.RowText(5).substr(4, 8), "\xC0" + Times(6, 0xC4) + "\xD9");
   EXPECT_EQ(t.door.session.LocalMode, 0);

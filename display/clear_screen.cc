@@ -26,8 +26,7 @@ void ClearScreen(Door& door, int16_t& back) {
   // files and art are streamed from wherever the cursor stands: home it.
   const std::string clear = fore_seq + back_seq + "\x1b[2J\x1b[H";
 
-  if (door.session.LocalMode == 0)
-    SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\f");
+  if (door.session.LocalMode == 0) SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\f");
 
   // The local model always follows the session, shown or not.
   door.local.GotoXY(1, 1);

@@ -24,9 +24,9 @@ TEST_F(ClearScreenTest, FoldsTheBackgroundAndStoresItBack) {
     int16_t back, folded;
     const char* sent;
   } cases[] = {
-      {0, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},   {9, 1, "\x1b[1;37;44m\x1b[2J\x1b[H"},
-      {20, 4, "\x1b[1;37;41m\x1b[2J\x1b[H"},  {31, 7, "\x1b[1;37;47m\x1b[2J\x1b[H"},
-      {40, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},  {-3, -3, "\x1b[1;37;40m\x1b[2J\x1b[H"},
+      {0, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"},  {9, 1, "\x1b[1;37;44m\x1b[2J\x1b[H"},
+      {20, 4, "\x1b[1;37;41m\x1b[2J\x1b[H"}, {31, 7, "\x1b[1;37;47m\x1b[2J\x1b[H"},
+      {40, 0, "\x1b[1;37;40m\x1b[2J\x1b[H"}, {-3, -3, "\x1b[1;37;40m\x1b[2J\x1b[H"},
   };
   for (const auto& c : cases) {
     int16_t back = c.back;

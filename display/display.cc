@@ -1,11 +1,11 @@
 #include "display/display.h"
 
-#include "display/caller_batch.h"
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
+
+#include "display/caller_batch.h"
 
 namespace gabline {
 namespace {
@@ -27,8 +27,8 @@ struct Marker {
   char ch;
   int16_t color;
 };
-constexpr std::array<Marker, 7> kMarkers = {{
-    {'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}}};
+constexpr std::array<Marker, 7> kMarkers = {
+    {{'~', 9}, {'`', 10}, {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}}};
 
 int16_t MarkerColor(char c) {
   for (const Marker& m : kMarkers)
@@ -114,9 +114,7 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
   std::vector<uint8_t> span_blinks(n, 0);
   // A byte still in the line as it stands when the scan is at `k`: the
   // prefix of a span is only what directly precedes its marker there.
-  auto at = [&](size_t k) {
-    return w.visible[k] != 0 && role[k] == kKeep ? w.bytes[k] : '\0';
-  };
+  auto at = [&](size_t k) { return w.visible[k] != 0 && role[k] == kKeep ? w.bytes[k] : '\0'; };
   for (size_t i = 0; i < n; ++i) {
     if (role[i] != kKeep || w.visible[i] == 0) continue;
     const int16_t color = MarkerColor(w.bytes[i]);
@@ -151,7 +149,8 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
         out.bytes.push_back(w.bytes[k]);
         out.visible.push_back(w.visible[k]);
         break;
-      case kDrop: break;
+      case kDrop:
+        break;
       case kOpen:
         out.Append(kReset, 0);
         AppendColorSeq(door, out, span_color[k], back, span_blinks[k] != 0);

@@ -57,8 +57,7 @@ struct ColorPrintOptions {
 void ColorPrint(Door& door, std::string& text, const ColorPrintOptions& options = {});
 
 // The same for a text that need not come back.
-inline void ColorPrint(Door& door, const std::string& text,
-                       const ColorPrintOptions& options = {}) {
+inline void ColorPrint(Door& door, const std::string& text, const ColorPrintOptions& options = {}) {
   std::string copy = text;
   ColorPrint(door, copy, options);
 }

@@ -15,11 +15,11 @@ std::string S(int fore_attr, int fore, int back = 0) {
   return "\x1b[" + std::to_string(fore_attr) + ";3" + std::to_string(fore) + ";4" +
          std::to_string(back) + "m";
 }
-const std::string S7 = S(0, 7);      // light grey
-const std::string S9 = S(1, 4);      // light blue
-const std::string S1 = S(0, 4);      // blue
-const std::string S14 = S(1, 3);     // yellow
-const std::string S15 = S(1, 7);     // bright white
+const std::string S7 = S(0, 7);   // light grey
+const std::string S9 = S(1, 4);   // light blue
+const std::string S1 = S(0, 4);   // blue
+const std::string S14 = S(1, 3);  // yellow
+const std::string S15 = S(1, 7);  // bright white
 
 class ColorPrintTest : public ::testing::Test {
  protected:
@@ -34,7 +34,8 @@ class ColorPrintTest : public ::testing::Test {
 };
 
 TEST_F(ColorPrintTest, WorkedExamplePressEnter) {
-  ColorPrint(t.door, " Press (%}ENTER}) to Continue ", {.fore = 7, .row = 12, .col = 1, .markup = 1});
+  ColorPrint(t.door, " Press (%}ENTER}) to Continue ",
+             {.fore = 7, .row = 12, .col = 1, .markup = 1});
   EXPECT_EQ(t.channel.TakeSent(),
             "\x1b[12;1f"
             "\x1b[0;37;40m Press ("
@@ -66,8 +67,8 @@ TEST_F(ColorPrintTest, MarkupCases) {
       {"dim blink *%", "*%~b~", 7, 0, S7 + R + S(5, 4) + "b" + R + S7, 1},
       {"double star keeps one", "**~b~", 7, 0, S7 + "*" + R + S1 + "b" + R + S7, 2},
       {"prompt", "Command ~[~}?}~]~: ", 7, 0,
-       S7 + "Command " + R + S9 + "[" + R + S7 + R + S15 + "?" + R + S7 + R + S9 + "]" + R +
-           S7 + ": ",
+       S7 + "Command " + R + S9 + "[" + R + S7 + R + S15 + "?" + R + S7 + R + S9 + "]" + R + S7 +
+           ": ",
        13},
       {"nested ends in base colour", "~a{b{c~", 7, 0,
        S7 + R + S9 + "a" + R + S14 + "b" + R + S7 + "c" + R + S7, 3},
@@ -75,17 +76,17 @@ TEST_F(ColorPrintTest, MarkupCases) {
       {"different markers do not pair", "{b}", 7, 0, S7 + "{b}", 3},
       {"prefix before a letter", "50% *off", 7, 0, S7 + "50% *off", 8},
       {"all seven markers", "~1~`2`@3@^4^|5|{6{}7}", 7, 0,
-       S7 + R + S9 + "1" + R + S7 + R + S(1, 2) + "2" + R + S7 + R + S(1, 6) + "3" + R + S7 +
-           R + S(1, 1) + "4" + R + S7 + R + S(1, 5) + "5" + R + S7 + R + S14 + "6" + R + S7 +
-           R + S15 + "7" + R + S7,
+       S7 + R + S9 + "1" + R + S7 + R + S(1, 2) + "2" + R + S7 + R + S(1, 6) + "3" + R + S7 + R +
+           S(1, 1) + "4" + R + S7 + R + S(1, 5) + "5" + R + S7 + R + S14 + "6" + R + S7 + R + S15 +
+           "7" + R + S7,
        7},
       {"blink bright doubles", "x", 14, 1, S14 + S(5, 3) + "x", 1},
       {"blink dim one sequence", "x", 6, 1, S(5, 3) + "x", 1},
       {"blink base resumes blinking", "~a~b", 14, 1,
        S14 + S(5, 3) + R + S9 + "a" + R + S14 + S(5, 3) + "b", 2},
       {"public header", "}[} ~Node~  @ 5@}]} |Bob| : ", 7, 0,
-       S7 + R + S15 + "[" + R + S7 + " " + R + S9 + "Node" + R + S7 + "  " + R + S(1, 6) +
-           " 5" + R + S7 + R + S15 + "]" + R + S7 + " " + R + S(1, 5) + "Bob" + R + S7 + " : ",
+       S7 + R + S15 + "[" + R + S7 + " " + R + S9 + "Node" + R + S7 + "  " + R + S(1, 6) + " 5" +
+           R + S7 + R + S15 + "]" + R + S7 + " " + R + S(1, 5) + "Bob" + R + S7 + " : ",
        18},
   };
   for (const MarkupCase& c : cases) {
@@ -142,7 +143,8 @@ TEST_F(ColorPrintTest, PlacementClampingAndCentring) {
     SCOPED_TRACE(c.name);
     t.door.screen.CursorRow = c.tracked_row;
     t.door.screen.CursorCol = c.tracked_col;
-    ColorPrint(t.door, c.text, {.fore = 7, .row = c.row, .col = c.col, .center = c.center, .markup = 1});
+    ColorPrint(t.door, c.text,
+               {.fore = 7, .row = c.row, .col = c.col, .center = c.center, .markup = 1});
     EXPECT_EQ(t.channel.TakeSent().substr(0, c.placement.size()), c.placement);
   }
 }
@@ -183,7 +185,8 @@ TEST_F(ColorPrintTest, NewLineFollowsTheText) {
 
 TEST_F(ColorPrintTest, LocalSessionSendsNothing) {
   t.door.session.LocalMode = 1;
-  ColorPrint(t.door, "hello", {.fore = 7, .beep = 1, .row = 1, .col = 1, .newLine = 1, .markup = 1});
+  ColorPrint(t.door, "hello",
+             {.fore = 7, .beep = 1, .row = 1, .col = 1, .newLine = 1, .markup = 1});
   EXPECT_EQ(t.channel.sent, "");
 }
 
@@ -205,9 +208,9 @@ TEST(AnsiColorTest, Table) {
     const char* fore_seq;
     const char* back_seq;
   } cases[] = {
-      {0, 0, "\x1b[0;30;", "40m"},  {1, 4, "\x1b[0;34;", "41m"},  {6, 6, "\x1b[0;33;", "43m"},
-      {7, 7, "\x1b[0;37;", "47m"},  {8, 1, "\x1b[1;30;", "44m"},  {12, 2, "\x1b[1;31;", "42m"},
-      {14, 3, "\x1b[1;33;", "46m"}, {15, 5, "\x1b[1;37;", "45m"}, {16, 8, "\x1b[1;37;", "40m"},
+      {0, 0, "\x1b[0;30;", "40m"},   {1, 4, "\x1b[0;34;", "41m"},  {6, 6, "\x1b[0;33;", "43m"},
+      {7, 7, "\x1b[0;37;", "47m"},   {8, 1, "\x1b[1;30;", "44m"},  {12, 2, "\x1b[1;31;", "42m"},
+      {14, 3, "\x1b[1;33;", "46m"},  {15, 5, "\x1b[1;37;", "45m"}, {16, 8, "\x1b[1;37;", "40m"},
       {-1, -1, "\x1b[1;37;", "40m"},
   };
   for (const Case& c : cases) {

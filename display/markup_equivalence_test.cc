@@ -13,10 +13,10 @@ namespace {
 
 using testing::TestDoor;
 
-std::string Print(TestDoor& t, const std::string& text, int16_t fore, int16_t back,
-                  int16_t blink) {
+std::string Print(TestDoor& t, const std::string& text, int16_t fore, int16_t back, int16_t blink) {
   std::string copy = text;
-  ColorPrint(t.door, copy, {.fore = fore, .back = back, .blink = blink, .row = 1, .col = 1, .markup = 1});
+  ColorPrint(t.door, copy,
+             {.fore = fore, .back = back, .blink = blink, .row = 1, .col = 1, .markup = 1});
   return t.channel.TakeSent();
 }
 
@@ -48,9 +48,9 @@ TEST(MarkupEquivalenceTest, ALongLineOfManySpansIsTheShortOneRepeated) {
   TestDoor t;
   t.MakeRemoteAnsiCaller();
   // The part between the placement and base colour and the final reset.
-  const std::string body = kSpansSent.substr(
-      kPlacement.size() + kBase.size(),
-      kSpansSent.size() - kPlacement.size() - kBase.size() - kReset.size());
+  const std::string body =
+      kSpansSent.substr(kPlacement.size() + kBase.size(),
+                        kSpansSent.size() - kPlacement.size() - kBase.size() - kReset.size());
   constexpr int kCopies = 4000;  // 56,000 markers on a line of 188,000 characters
   std::string line, want = kPlacement + kBase;
   for (int k = 0; k < kCopies; ++k) {

@@ -8,8 +8,8 @@
 namespace gabline {
 namespace {
 
-constexpr uint8_t kBarAttr = 0x70;     // black on white
-constexpr uint8_t kNodeAttr = 0x4E;    // yellow on red
+constexpr uint8_t kBarAttr = 0x70;       // black on white
+constexpr uint8_t kNodeAttr = 0x4E;      // yellow on red
 constexpr uint8_t kBlinkBarAttr = 0xF0;  // blinking black on white
 constexpr int kMinutesPerDay = 1440;
 

@@ -89,8 +89,10 @@ TEST_F(StatusLineTest, TimesOnForms) {
   struct Case {
     int16_t times;
     const char* text;
-  } cases[] = {{5, "Times On= 5   Up:Dn"}, {42, "Times On=42  Up:Dn"},
-               {123, "Times On=123  Up:Dn"}, {1234, "Times On=1,234  Up:Dn"},
+  } cases[] = {{5, "Times On= 5   Up:Dn"},
+               {42, "Times On=42  Up:Dn"},
+               {123, "Times On=123  Up:Dn"},
+               {1234, "Times On=1,234  Up:Dn"},
                {12345, "Times On=12,345  Up:Dn"}};
   for (const auto& c : cases) {
     t.door.session.TimesOn = c.times;
@@ -178,7 +180,7 @@ TEST_F(StatusLineTest, KeyHelpForOtherDropFiles) {
   SysopKeyLine(t.door);
   EXPECT_EQ(t.door.screen.StatusMode, 1);
   const std::string row24 = t.door.local.RowText(24);
-  EXPECT_EQ(row24.substr(0, 20), std::string("5  ") + char(24) + " = Add Time     " );
+  EXPECT_EQ(row24.substr(0, 20), std::string("5  ") + char(24) + " = Add Time     ");
   EXPECT_NE(row24.find(std::string(1, char(27)) + " = Subtract Level"), std::string::npos);
   EXPECT_EQ(t.door.local.RowText(25),
             "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat ");

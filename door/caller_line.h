@@ -22,12 +22,12 @@ enum class CallerLineKind {
 
 struct CallerLineChoice {
   CallerLineKind kind = CallerLineKind::kNobody;
-  int port = 0;        // kSerialPort: the COM port number
-  int irq = 0;         // kSerialPort: ComIrq
-  int fd = -1;         // kSocket, kSerialFd: the inherited descriptor
-  bool telnet = false; // strip telnet commands (kSocket; kStdio when asked for)
-  bool utf8 = false;   // send UTF-8 instead of CP437
-  std::string problem; // kBadHandle: the message for the sysop
+  int port = 0;         // kSerialPort: the COM port number
+  int irq = 0;          // kSerialPort: ComIrq
+  int fd = -1;          // kSocket, kSerialFd: the inherited descriptor
+  bool telnet = false;  // strip telnet commands (kSocket; kStdio when asked for)
+  bool utf8 = false;    // send UTF-8 instead of CP437
+  std::string problem;  // kBadHandle: the message for the sysop
 };
 
 // The telnet default for a DOOR32.SYS socket: comm type 2 is the caller's

@@ -66,8 +66,10 @@ TEST_F(CallerLineTest, Door32HandleTable) {
     CallerLineKind kind;
   };
   const std::vector<Case> cases = {
-      {0, -1, CallerLineKind::kStdio},     {0, 0, CallerLineKind::kStdio},
-      {2, -1, CallerLineKind::kStdio},     {2, 0, CallerLineKind::kStdio},
+      {0, -1, CallerLineKind::kStdio},
+      {0, 0, CallerLineKind::kStdio},
+      {2, -1, CallerLineKind::kStdio},
+      {2, 0, CallerLineKind::kStdio},
       {2, 987, CallerLineKind::kBadHandle},  // not open in this process
       {1, 987, CallerLineKind::kBadHandle},
       {1, -1, CallerLineKind::kSerialPort},  // no handle: the port as before

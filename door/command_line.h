@@ -29,8 +29,8 @@ struct CommandLine {
   // Telnet handling of a socket caller: -1 not given (the drop file decides),
   // 0 raw (/RAW), 1 telnet (/TELNET).
   int TelnetSwitch = -1;
-  bool Utf8Output = false;         // /UTF8 or /UTF-8
-  int NodeSwitch = 0;              // /NODE:n, the value of the %NODE% token
+  bool Utf8Output = false;  // /UTF8 or /UTF-8
+  int NodeSwitch = 0;       // /NODE:n, the value of the %NODE% token
 };
 
 // Splits the arguments (each may itself hold blanks) into words and reads

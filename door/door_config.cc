@@ -9,8 +9,9 @@ namespace gabline {
 
 const std::vector<PathToken>& PathTokens() {
   static const std::vector<PathToken> tokens = {
-      {"%PCBDRIVE%", "PCBDRIVE"}, {"%PCBDIR%", "PCBDIR"},     {"%PCBNODE%", "PCBNODE"},
-      {"%WCNODEID%", "WCNODEID"}, {"%SBBSNODE%", "SBBSNODE"}, {"%SBBSNNUM%", "SBBSNNUM"},
+      {"%PCBDRIVE%", "PCBDRIVE"}, {"%PCBDIR%", "PCBDIR"},
+      {"%PCBNODE%", "PCBNODE"},   {"%WCNODEID%", "WCNODEID"},
+      {"%SBBSNODE%", "SBBSNODE"}, {"%SBBSNNUM%", "SBBSNNUM"},
       {"%SBBSCTRL%", "SBBSCTRL"}, {"%NODE%", ""},
   };
   return tokens;

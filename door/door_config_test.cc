@@ -21,11 +21,14 @@ TEST(PathTokensTest, EveryEmptyTokenSaysWhy) {
     std::vector<std::string> why;
   };
   const Case cases[] = {
-      {"%SBBSNODE%DOOR.SYS", 0,
+      {"%SBBSNODE%DOOR.SYS",
+       0,
        {"the token %SBBSNODE% is empty: the variable SBBSNODE is not set"}},
-      {"/bbs/node%PCBNODE%/DOOR.SYS", 0,
+      {"/bbs/node%PCBNODE%/DOOR.SYS",
+       0,
        {"the token %PCBNODE% is empty: the variable PCBNODE is empty"}},
-      {"/bbs/n%NODE%/DOOR32.SYS", 0,
+      {"/bbs/n%NODE%/DOOR32.SYS",
+       0,
        {"the token %NODE% is empty: the command line has no /NODE:n word"}},
       {"/bbs/n%NODE%/DOOR32.SYS", 2, {}},
       {"%PCBDIR%DOOR.SYS", 0, {}},

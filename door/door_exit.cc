@@ -1,9 +1,9 @@
 #include "door/door_exit.h"
 
 #include "display/display.h"
-#include "door/error_report.h"
 #include "display/status_line.h"
 #include "door/command_line.h"
+#include "door/error_report.h"
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"

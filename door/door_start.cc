@@ -6,15 +6,15 @@
 #include "display/display.h"
 #include "display/status_line.h"
 #include "door/caller_line.h"
+#include "door/caller_line_setup.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file_start.h"
 #include "door/monitor_offer.h"
 #include "door/node_lock.h"
+#include "door/sysop_settings_load.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
-#include "door/caller_line_setup.h"
-#include "door/sysop_settings_load.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/writeback_recovery.h"
 #include "sys/door_error.h"
@@ -138,8 +138,9 @@ CallerLineChoice SettleCallerLine(Door& door, int telnet_switch) {
     case CallerLineKind::kSocket:
     case CallerLineKind::kSerialFd:
       if (door.session.LocalMode == 1)
-        SysopLog(door, "The drop file calls this session local; the caller on the BBS's "
-                       "channel is served as a remote caller");
+        SysopLog(door,
+                 "The drop file calls this session local; the caller on the BBS's "
+                 "channel is served as a remote caller");
       door.session.LocalMode = 0;
       door.settings.UseFossil = 1;
       break;
@@ -168,7 +169,8 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
     door.channel_opened = true;
     if (status != kFossilReady) {
       ClearScreen(door);
-      ColorPrint(door, "Fossil driver not initialized!", {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
+      ColorPrint(door, "Fossil driver not initialized!",
+                 {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
       DoorExit(door, "Y");
@@ -178,8 +180,8 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
   int irq = door.settings.ComIrq;
   int err = channel.ComOpen(door.session.ComPort, irq, 0, 0, 0, 3, 0);
   if (err != 0) {
-    SysopLog(door, "The serial port COM" + std::to_string(door.session.ComPort) +
-                       " could not be opened");
+    SysopLog(door,
+             "The serial port COM" + std::to_string(door.session.ComPort) + " could not be opened");
     throw DoorError(err, kLocChannelOpen, "serial port");
   }
   door.channel_opened = true;

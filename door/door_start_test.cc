@@ -96,7 +96,8 @@ TEST_F(DoorStartTest, DropFileNames) {
   for (const Case& c : cases) {
     TestDoor fresh;
     fresh.dir.Write(c.name, kDorinfo);
-    fresh.dir.Write("gab.cfg", fresh.dir.path() + "/" + c.name + "\r\nTest BBS\r\nJoe\r\nSysop\r\n");
+    fresh.dir.Write("gab.cfg",
+                    fresh.dir.path() + "/" + c.name + "\r\nTest BBS\r\nJoe\r\nSysop\r\n");
     bool ended = false;
     try {
       DoorStartWithEnv(fresh.door, {fresh.dir.path() + "/gab.cfg /FD"}, NoEnv());
@@ -107,13 +108,11 @@ TEST_F(DoorStartTest, DropFileNames) {
       EXPECT_TRUE(ended) << c.name;
       const std::string log = fresh.dir.Read(kSysopLogName);
       EXPECT_NE(log.find("Configuration error!  You must specify"), std::string::npos) << c.name;
-      EXPECT_NE(log.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"),
-                std::string::npos);
+      EXPECT_NE(log.find("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"), std::string::npos);
     } else {
       EXPECT_FALSE(ended) << c.name;
       EXPECT_EQ(fresh.door.session.DropFileType, c.type) << c.name;
-      EXPECT_EQ(fresh.door.session.DropFilePath,
-                Upper(fresh.dir.path() + "/" + c.name));
+      EXPECT_EQ(fresh.door.session.DropFilePath, Upper(fresh.dir.path() + "/" + c.name));
       EXPECT_EQ(fresh.door.session.DropFileOpenPath, fresh.dir.path() + "/" + c.name);
     }
   }

@@ -1,7 +1,6 @@
 #include "door/error_report.h"
 
 #include "display/caller_notice.h"
-
 #include "door/door_exit.h"
 #include "door/wait.h"
 #include "sys/door_error.h"

@@ -62,7 +62,9 @@ class Editor {
   void WordWrap();
   void Echo(const std::string& text, int16_t row, int16_t col, int16_t newLine) {
     door_.screen.NoMarkupOnce = 1;
-    ColorPrint(door_, text, {.fore = echo_fore_, .back = echo_back_, .row = row, .col = col, .newLine = newLine});
+    ColorPrint(
+        door_, text,
+        {.fore = echo_fore_, .back = echo_back_, .row = row, .col = col, .newLine = newLine});
   }
 
   Door& door_;
@@ -173,8 +175,11 @@ void LineEdit(Door& door, const LineEditOptions& options) {
   Editor editor(door, maxLen, int16_t(options.echoFore), int16_t(options.echoBack),
                 int16_t(options.autoReturn), echo);
   ColorPrint(door, options.prompt,
-             {.fore = options.promptFore, .back = options.promptBack, .row = options.promptRow,
-              .col = options.promptCol, .markup = 1});
+             {.fore = options.promptFore,
+              .back = options.promptBack,
+              .row = options.promptRow,
+              .col = options.promptCol,
+              .markup = 1});
 
   auto finish = [&] {
     if (!no_newline) NewLines(door, 1);

@@ -11,9 +11,9 @@
 namespace gabline {
 namespace {
 
+using testing::DoorEnds;
 using testing::ScriptedChannel;
 using testing::ScriptedConsole;
-using testing::DoorEnds;
 using testing::TestDoor;
 
 size_t Count(const std::string& haystack, const std::string& needle) {
@@ -36,7 +36,11 @@ class LineEditTest : public ::testing::Test {
   }
   // The chat's line input: echo 15 on 0, empty prompt, echo on.
   void Edit(int16_t maxLen, int32_t timeout = 0, int16_t autoReturn = 0, int16_t echo = 1) {
-    LineEdit(t.door, {.maxLen = maxLen, .timeout = timeout, .autoReturn = autoReturn, .promptFore = 11, .echo = echo});
+    LineEdit(t.door, {.maxLen = maxLen,
+                      .timeout = timeout,
+                      .autoReturn = autoReturn,
+                      .promptFore = 11,
+                      .echo = echo});
   }
   TestDoor t;
 };
@@ -220,9 +224,7 @@ TEST_F(LineEditTest, HangUpAndLostCarrierEndTheDoor) {
   other.door.session.DropFileType = kDoor32Sys;
   other.door.session.TimeLeftNow = 60;
   other.channel.carrier_lost = true;
-  EXPECT_TRUE(DoorEnds([&] {
-    LineEdit(other.door, {.maxLen = 80, .promptFore = 11, .echo = 1});
-  }));
+  EXPECT_TRUE(DoorEnds([&] { LineEdit(other.door, {.maxLen = 80, .promptFore = 11, .echo = 1}); }));
   EXPECT_NE(other.door.local.RowText(10).find("Carrier lost ... Loading Test BBS"),
             std::string::npos);
 }

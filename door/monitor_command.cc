@@ -96,11 +96,12 @@ std::vector<RunningNode> ListRunningNodes(const std::string& dir) {
 
 std::string FormatNodeList(const std::vector<RunningNode>& nodes) {
   if (nodes.empty()) return "No node is running.\n";
-  std::string text = "Node  Alias                 Name                  From                  Left\n";
+  std::string text =
+      "Node  Alias                 Name                  From                  Left\n";
   for (const RunningNode& n : nodes) {
     char row[160];
-    std::snprintf(row, sizeof row, "%-5d %-21.21s %-21.21s %-21.21s %4d\n", n.node,
-                  n.alias.c_str(), n.name.c_str(), n.from.c_str(), n.minutes_left);
+    std::snprintf(row, sizeof row, "%-5d %-21.21s %-21.21s %-21.21s %4d\n", n.node, n.alias.c_str(),
+                  n.name.c_str(), n.from.c_str(), n.minutes_left);
     text += row;
   }
   return text;

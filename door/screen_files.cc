@@ -8,9 +8,9 @@
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "door/door_exit.h"
-#include "session/file_failure.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
+#include "session/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 #include "sys/sysop_file_links.h"
@@ -51,7 +51,8 @@ std::string OpenableScreenFile(Door& door, const std::string& name) {
 
 void FileNotFound(Door& door) {
   NewLines(door, 1);
-  ColorPrint(door, std::string("File not found!"), {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
+  ColorPrint(door, std::string("File not found!"),
+             {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
   DelaySeconds(door, 2);
 }
 
@@ -74,8 +75,7 @@ std::vector<std::string> SplitLines(const std::string& data) {
 // Cursor motion in a line means it was drawn for a full screen and must not
 // be broken into pages.
 bool HasCursorMotion(const std::string& line) {
-  static constexpr std::string_view kMarkers[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
-                                                  "\x1b[S"};
+  static constexpr std::string_view kMarkers[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   std::string upper = line;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -84,9 +84,7 @@ bool HasCursorMotion(const std::string& line) {
   return false;
 }
 
-void SendToCaller(Door& door, std::string_view bytes) {
-  SendCallerText(door, bytes);
-}
+void SendToCaller(Door& door, std::string_view bytes) { SendCallerText(door, bytes); }
 
 bool IsStopKey(int c) { return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' '; }
 

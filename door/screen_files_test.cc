@@ -87,8 +87,7 @@ TEST_F(ScreenFilesTest, EnterGoesOnToTheNextPage) {
 }
 
 TEST_F(ScreenFilesTest, ClearScreenAloneStaysPaged) {
-  EXPECT_EQ(Ascii("\x1b[2Jtop\r\nnext\n"),
-            kHome + "\x1b[2Jtop\r\nnext\r\n");
+  EXPECT_EQ(Ascii("\x1b[2Jtop\r\nnext\n"), kHome + "\x1b[2Jtop\r\nnext\r\n");
 }
 
 TEST_F(ScreenFilesTest, CursorMotionShowsTheWholeFileAtOnce) {

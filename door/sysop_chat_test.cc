@@ -1,8 +1,9 @@
+#include "door/sysop_chat.h"
+
 #include <gtest/gtest.h>
 
 #include "door/line_edit.h"
 #include "door/scripted_keys_test_support.h"
-#include "door/sysop_chat.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 
@@ -46,9 +47,9 @@ TEST_F(SysopChatTest, ChatFrom2358To0003GivesBackFiveMinutes) {
   keys.At(4000, "Y");
   keys.At(4100, "o");
   keys.At(4200, "\r");
-  keys.At(300 * 1000, "\x1b");     // 00:03:00
-  keys.At(302 * 1000, "\r");       // the Enter prompt after the chat
-  line.At(304 * 1000, "!\r");      // the interrupted line goes on
+  keys.At(300 * 1000, "\x1b");  // 00:03:00
+  keys.At(302 * 1000, "\r");    // the Enter prompt after the chat
+  line.At(304 * 1000, "!\r");   // the interrupted line goes on
   Edit();
   EXPECT_EQ(t.door.session.TimeAdjust, -5);
   EXPECT_EQ(t.door.input.ChatWithSysop, 0);

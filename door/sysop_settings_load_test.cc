@@ -4,8 +4,8 @@
 
 #include "door/door_exit.h"
 #include "door/door_start.h"
-#include "session/sysop_log_limit.h"
 #include "door/time_limits.h"
+#include "session/sysop_log_limit.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 

@@ -97,7 +97,8 @@ void PressEnter(Door& door) {
   const int16_t row = screen.CursorRow, col = screen.CursorCol;
   if (ansi) {
     ClrEol(door, kPromptRow, 1, 0);
-    ColorPrint(door, " Press (%}ENTER}) to Continue ", {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
+    ColorPrint(door, " Press (%}ENTER}) to Continue ",
+               {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
   } else {
     if (screen.CursorRow < kPromptRow) NewLines(door, 1);
     ColorPrint(door, std::string(27, ' ') + " Press (ENTER) to Continue ");
@@ -121,10 +122,12 @@ void PressEnterOrExit(Door& door) {
   const bool ansi = door.session.AnsiOn == -1;
   const int16_t row = screen.CursorRow, col = screen.CursorCol;
   if (ansi) {
-    ColorPrint(door, " Press (%}ENTER}) to Continue or (%}E}) to Exit ", {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
+    ColorPrint(door, " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+               {.fore = 12, .row = kPromptRow, .col = 1, .center = 1, .markup = 1});
   } else {
     if (screen.CursorRow < kPromptRow) NewLines(door, 1);
-    ColorPrint(door, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", {.newLine = 1});
+    ColorPrint(door, std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+               {.newLine = 1});
   }
   door.input.NoNewlineOnce = 1;
   LineEdit(door, {.maxLen = 1, .echoFore = 10, .autoReturn = 1, .promptFore = 11});

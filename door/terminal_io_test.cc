@@ -105,8 +105,7 @@ TEST_F(TerminalIoTest, PurgeCommChoosesItsSide) {
 
 TEST_F(TerminalIoTest, CarrierLostShowsTheNoticeLocallyOnly) {
   EXPECT_TRUE(DoorEnds([&] { CarrierLost(t.door); }));
-  EXPECT_NE(t.door.local.RowText(10).find("Carrier lost ... Loading Test BBS"),
-            std::string::npos);
+  EXPECT_NE(t.door.local.RowText(10).find("Carrier lost ... Loading Test BBS"), std::string::npos);
   EXPECT_EQ(t.door.local.At(10, 20).attr, 12);
   EXPECT_EQ(t.channel.sent.find("Carrier lost"), std::string::npos);
 }
@@ -125,7 +124,7 @@ TEST_F(TerminalIoTest, PressEnterOnRow23ScrollsAndPutsTheCursorBack) {
   PressEnter(t.door);
   EXPECT_NE(t.channel.sent.find("ENTER"), std::string::npos);
   EXPECT_EQ(t.door.screen.CursorRow, 23);
-  EXPECT_EQ(t.door.screen.CursorCol, 1);  // as the scroll left it
+  EXPECT_EQ(t.door.screen.CursorCol, 1);                       // as the scroll left it
   EXPECT_EQ(t.channel.sent.find("typed"), std::string::npos);  // typed blind
   EXPECT_EQ(t.door.input.NoNewlineOnce, 0);
 }

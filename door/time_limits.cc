@@ -61,7 +61,8 @@ void RefreshPort(Door& door) {
     door.settings.FossilStatus = irq_or_status;
     if (irq_or_status != kFossilReady) {
       ClearScreen(door);
-      ColorPrint(door, "Fossil driver not initialized!", {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
+      ColorPrint(door, "Fossil driver not initialized!",
+                 {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
       DoorExit(door, "Y");
@@ -156,7 +157,8 @@ void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
   }
   if (door.session.TimeLeftNow < 2) {
     NewLines(door, 1);
-    ColorPrint(door, "Sorry, but your time has expired!", {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
+    ColorPrint(door, "Sorry, but your time has expired!",
+               {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
     DoorExit(door, "Y");
   }
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);

@@ -12,8 +12,8 @@
 namespace gabline {
 namespace {
 
-using testing::ScriptedChannel;
 using testing::DoorEnds;
+using testing::ScriptedChannel;
 using testing::TestDoor;
 
 class TimeLimitsTest : public ::testing::Test {
@@ -101,8 +101,8 @@ TEST_F(TimeLimitsTest, SerialLineIsRefreshedInTheIdleWindowsOnly) {
   const struct {
     int idle;
     bool refresh;
-  } cases[] = {{49, false}, {50, true}, {55, true}, {56, false}, {110, true}, {115, true},
-               {116, false}};
+  } cases[] = {{49, false}, {50, true},  {55, true},  {56, false},
+               {110, true}, {115, true}, {116, false}};
   for (const auto& c : cases) {
     line.open_count = line.close_count = 0;
     const int64_t before = t.clock.MonotonicMs();
@@ -260,20 +260,20 @@ TEST_F(TimeLimitsTest, IdleHeartbeatDrawsTheStatusLineOncePerSlot) {
 
 TEST_F(TimeLimitsTest, TheIdleChecksAreNextDueAtTheSlotOrTheInactivityDeadline) {
   struct Case {
-    int second;    // of the day, now
-    int idle;      // seconds since the last key
+    int second;  // of the day, now
+    int idle;    // seconds since the last key
     int16_t limit;
     int expected;
   } cases[] = {
-      {14 * 3600 + 5, 0, 300, 25},          // next status slot
-      {14 * 3600 + 29, 0, 300, 1},          // the slot boundary next second
-      {14 * 3600 + 30, 0, 300, 30},         // just drawn: a whole slot
-      {14 * 3600 + 5, 290, 300, 11},        // the time-out comes first
-      {14 * 3600 + 5, 300, 300, 1},         // one beyond the limit
-      {14 * 3600 + 5, 400, 300, 1},         // already past it
-      {14 * 3600 + 5, 0, 59, 25},           // a limit below 60 counts as 300
-      {24 * 3600 - 1, 0, 300, 1},           // midnight is a slot boundary
-      {10, 295, 300, 6},                    // idle spell across midnight
+      {14 * 3600 + 5, 0, 300, 25},    // next status slot
+      {14 * 3600 + 29, 0, 300, 1},    // the slot boundary next second
+      {14 * 3600 + 30, 0, 300, 30},   // just drawn: a whole slot
+      {14 * 3600 + 5, 290, 300, 11},  // the time-out comes first
+      {14 * 3600 + 5, 300, 300, 1},   // one beyond the limit
+      {14 * 3600 + 5, 400, 300, 1},   // already past it
+      {14 * 3600 + 5, 0, 59, 25},     // a limit below 60 counts as 300
+      {24 * 3600 - 1, 0, 300, 1},     // midnight is a slot boundary
+      {10, 295, 300, 6},              // idle spell across midnight
   };
   for (const Case& c : cases) {
     t.clock.Set(LocalTime{2024, 3, 1, c.second / 3600, c.second / 60 % 60, c.second % 60, 5});

@@ -180,8 +180,8 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
-    bool nothing = !console_ready && !wake.caller_input && !wake.local_input &&
-                   !wake.dir_changed && !wake.hangup && !signalled;
+    bool nothing = !console_ready && !wake.caller_input && !wake.local_input && !wake.dir_changed &&
+                   !wake.hangup && !signalled;
     // The carrier check reads the line: a key that came meanwhile now waits
     // in the channel, where poll() no longer sees it.
     if (nothing && for_input && door.session.LocalMode == 0 &&
@@ -189,8 +189,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       wake.caller_input = true;
       nothing = false;
     }
-    if (nothing && clock.MonotonicMs() < end &&
-        (rest_ends || (ready > 0 && set.Ready(set.watch))))
+    if (nothing && clock.MonotonicMs() < end && (rest_ends || (ready > 0 && set.Ready(set.watch))))
       continue;
     wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
     return wake;
@@ -207,9 +206,7 @@ WakeReasons WaitForCallerEvents(Door& door, int timeout_ms) {
   return WaitOnce(door, timeout_ms, true, false);
 }
 
-WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms) {
-  return WaitForEvents(door, timeout_ms);
-}
+WakeReasons ReleaseTimeSlice(Door& door, int timeout_ms) { return WaitForEvents(door, timeout_ms); }
 
 void DelaySeconds(Door& door, int16_t seconds) {
   Clock& clock = *door.io.clock;

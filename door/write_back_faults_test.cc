@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <map>
 
-#include "door/error_report.h"
 #include "door/door_exit.h"
+#include "door/error_report.h"
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/pcboard_records.h"
 #include "dropfiles/putsys.h"
@@ -33,17 +33,23 @@ struct Errno {
 const Errno kErrnos[] = {{ENOSPC, 61}, {EIO, 57}, {EACCES, 70}};
 
 // The writes the exit makes; reads and logs are not planned to fail here.
-const FsOp kWriteOps[] = {FsOp::kWriteReplace, FsOp::kWriteInPlace, FsOp::kWriteAt,
-                          FsOp::kRename, FsOp::kPublishNew};
+const FsOp kWriteOps[] = {FsOp::kWriteReplace, FsOp::kWriteInPlace, FsOp::kWriteAt, FsOp::kRename,
+                          FsOp::kPublishNew};
 
 const char* OpName(FsOp op) {
   switch (op) {
-    case FsOp::kWriteReplace: return "WriteReplace";
-    case FsOp::kWriteInPlace: return "WriteInPlace";
-    case FsOp::kWriteAt: return "WriteAt";
-    case FsOp::kRename: return "Rename";
-    case FsOp::kPublishNew: return "PublishNew";
-    default: return "?";
+    case FsOp::kWriteReplace:
+      return "WriteReplace";
+    case FsOp::kWriteInPlace:
+      return "WriteInPlace";
+    case FsOp::kWriteAt:
+      return "WriteAt";
+    case FsOp::kRename:
+      return "Rename";
+    case FsOp::kPublishNew:
+      return "PublishNew";
+    default:
+      return "?";
   }
 }
 
@@ -87,7 +93,9 @@ std::string UserFile() {
 std::string PcboardDat() {
   std::string out;
   for (int i = 1; i <= 120; ++i)
-    out += (i == 29 ? std::string("C:\\PCB\\MAIN\\USERS") : i == 78 ? "0" : "x" + std::to_string(i)) +
+    out += (i == 29   ? std::string("C:\\PCB\\MAIN\\USERS")
+            : i == 78 ? "0"
+                      : "x" + std::to_string(i)) +
            "\r\n";
   return out;
 }
@@ -123,35 +131,63 @@ std::string Fixture(const std::string& name) { return ReadHostFile(FixturePath(n
 
 std::vector<DropSetup> DropSetups() {
   using V = std::vector<int>;
-  const std::map<std::string, std::string> pcb = {
-      {"pcb/PCBOARD.DAT", PcboardDat()}, {"pcb/users", UserFile()}};
+  const std::map<std::string, std::string> pcb = {{"pcb/PCBOARD.DAT", PcboardDat()},
+                                                  {"pcb/users", UserFile()}};
   auto with = [&](std::map<std::string, std::string> extra) {
     extra.insert(pcb.begin(), pcb.end());
     return extra;
   };
   return {
-      {"DOOR.SYS", {{"DOOR.SYS", Fixture("DOOR.SYS")}}, "DOOR.SYS", false,
+      {"DOOR.SYS",
+       {{"DOOR.SYS", Fixture("DOOR.SYS")}},
+       "DOOR.SYS",
+       false,
        {{FsOp::kWriteReplace, V{203}}}},
-      {"DOOR.SYS through a link", {{"real/DOOR.SYS", Fixture("DOOR.SYS")}}, "DOOR.SYS", true,
+      {"DOOR.SYS through a link",
+       {{"real/DOOR.SYS", Fixture("DOOR.SYS")}},
+       "DOOR.SYS",
+       true,
        {{FsOp::kWriteInPlace, V{203}}}},
-      {"CALLINFO.BBS", {{"CALLINFO.BBS", Fixture("CALLINFO.BBS")}}, "CALLINFO.BBS", false,
+      {"CALLINFO.BBS",
+       {{"CALLINFO.BBS", Fixture("CALLINFO.BBS")}},
+       "CALLINFO.BBS",
+       false,
        {{FsOp::kWriteReplace, V{200 + kCallinfoBbs}}}},
-      {"DORINFO1.DEF", {{"DORINFO1.DEF", Fixture("DORINFO1.DEF")}}, "DORINFO1.DEF", false,
+      {"DORINFO1.DEF",
+       {{"DORINFO1.DEF", Fixture("DORINFO1.DEF")}},
+       "DORINFO1.DEF",
+       false,
        {{FsOp::kWriteReplace, V{200 + kDorinfoDef}}}},
-      {"SFDOORS.DAT", {{"SFDOORS.DAT", Fixture("SFDOORS.DAT")}}, "SFDOORS.DAT", false,
+      {"SFDOORS.DAT",
+       {{"SFDOORS.DAT", Fixture("SFDOORS.DAT")}},
+       "SFDOORS.DAT",
+       false,
        {{FsOp::kWriteReplace, V{200 + kSfdoorsDat}}}},
       {"USERINFO.DAT",
        {{"n1/door.sys", Fixture("userinfo/door.sys")},
         {"n1/USERINFO.DAT", Fixture("userinfo/USERINFO.DAT")}},
-       "n1/USERINFO.DAT", false, {{FsOp::kWriteReplace, V{200 + kUserinfoDat}}}},
-      {"TRIBBS.SYS", {{"TRIBBS.SYS", Fixture("TRIBBS.SYS")}}, "TRIBBS.SYS", false,
+       "n1/USERINFO.DAT",
+       false,
+       {{FsOp::kWriteReplace, V{200 + kUserinfoDat}}}},
+      {"TRIBBS.SYS",
+       {{"TRIBBS.SYS", Fixture("TRIBBS.SYS")}},
+       "TRIBBS.SYS",
+       false,
        {{FsOp::kWriteReplace, V{200 + kTribbsSys}}}},
-      {"TRIBBS.SYS through a link", {{"real/TRIBBS.SYS", Fixture("TRIBBS.SYS")}}, "TRIBBS.SYS",
-       true, {{FsOp::kWriteInPlace, V{200 + kTribbsSys}}}},
-      {"PCBOARD.SYS", with({{"pcb/PCBOARD.SYS", PcboardSys()}}), "pcb/PCBOARD.SYS", false,
+      {"TRIBBS.SYS through a link",
+       {{"real/TRIBBS.SYS", Fixture("TRIBBS.SYS")}},
+       "TRIBBS.SYS",
+       true,
+       {{FsOp::kWriteInPlace, V{200 + kTribbsSys}}}},
+      {"PCBOARD.SYS",
+       with({{"pcb/PCBOARD.SYS", PcboardSys()}}),
+       "pcb/PCBOARD.SYS",
+       false,
        {{FsOp::kWriteAt, V{220}}, {FsOp::kWriteReplace, V{200 + kPcboardSys}}}},
-      {"USERS.SYS", with({{"pcb/PCBOARD.SYS", PcboardSys()}, {"pcb/USERS.SYS", UsersSys()}}),
-       "pcb/USERS.SYS", false,
+      {"USERS.SYS",
+       with({{"pcb/PCBOARD.SYS", PcboardSys()}, {"pcb/USERS.SYS", UsersSys()}}),
+       "pcb/USERS.SYS",
+       false,
        {{FsOp::kWriteAt, V{220}}, {FsOp::kWriteReplace, V{221, 200 + kUsersSys}}}},
   };
 }
@@ -312,9 +348,9 @@ TEST(DropFileFaultsTest, AWriteThatStopsPartwayLeavesTheOriginalBytes) {
     const std::string real = through_link ? "real/DOOR.SYS" : "DOOR.SYS";
     t.dir.Write(real, drop);
     if (through_link) {
-      ASSERT_EQ(symlink((t.dir.path() + "/real/DOOR.SYS").c_str(),
-                        (t.dir.path() + "/DOOR.SYS").c_str()),
-                0);
+      ASSERT_EQ(
+          symlink((t.dir.path() + "/real/DOOR.SYS").c_str(), (t.dir.path() + "/DOOR.SYS").c_str()),
+          0);
     }
     PointAt(t, "DOOR.SYS");
     ReadDropFile(t.door);
@@ -328,7 +364,9 @@ TEST(DropFileFaultsTest, AWriteThatStopsPartwayLeavesTheOriginalBytes) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {rlim_t(drop.size() + 10), rlim_t(drop.size() + 10)};
+      struct rlimit limit {
+        rlim_t(drop.size() + 10), rlim_t(drop.size() + 10)
+      };
       setrlimit(RLIMIT_FSIZE, &limit);
       ExitRunner run(t);
       _exit(run.Exit() ? 0 : 1);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
 #include "dropfiles/drop_text.h"
+#include "session/door.h"
 
 namespace gabline {
 

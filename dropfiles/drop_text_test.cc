@@ -29,10 +29,17 @@ TEST(DropTextTest, EachLineKeepsItsEnd) {
 
 TEST(DropTextTest, NumberRule) {
   const std::vector<std::tuple<std::string, int64_t, bool>> cases = {
-      {"  57", 57, false},  {"-3x", -3, false},    {"+8", 8, false},
-      {"abc", 0, false},    {"", 0, false},        {"2.5", 2, false},
-      {"3.5", 4, false},    {"3.49", 3, false},    {"65535", 32767, true},
-      {"-40000", -32768, true}, {"99999999999999999999999", 32767, true}};
+      {"  57", 57, false},
+      {"-3x", -3, false},
+      {"+8", 8, false},
+      {"abc", 0, false},
+      {"", 0, false},
+      {"2.5", 2, false},
+      {"3.5", 4, false},
+      {"3.49", 3, false},
+      {"65535", 32767, true},
+      {"-40000", -32768, true},
+      {"99999999999999999999999", 32767, true}};
   for (const auto& [text, value, clamped] : cases) {
     bool c = false;
     EXPECT_EQ(IntOf(text, &c), value) << text;

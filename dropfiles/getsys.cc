@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <new>
 
-#include "session/file_failure.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
+#include "session/file_failure.h"
 #include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -28,45 +28,75 @@ struct KindByName {
   DropFileKind kind;
 };
 constexpr KindByName kKindsByName[] = {
-    {"PCBOARD.SYS", kPcboardSys}, {"USERS.SYS", kUsersSys},       {"DOOR.SYS", kDoorSys},
-    {"CALLINFO.BBS", kCallinfoBbs}, {nullptr, kDorinfoDef},       {"SFDOORS.DAT", kSfdoorsDat},
-    {"USERINFO.DAT", kUserinfoDat}, {"GTUSER.BBS", kGtuserBbs},   {"TRIBBS.SYS", kTribbsSys},
+    {"PCBOARD.SYS", kPcboardSys},   {"USERS.SYS", kUsersSys},   {"DOOR.SYS", kDoorSys},
+    {"CALLINFO.BBS", kCallinfoBbs}, {nullptr, kDorinfoDef},     {"SFDOORS.DAT", kSfdoorsDat},
+    {"USERINFO.DAT", kUserinfoDat}, {"GTUSER.BBS", kGtuserBbs}, {"TRIBBS.SYS", kTribbsSys},
     {"DOOR32.SYS", kDoor32Sys},
 };
 
 // The location of a reader's run-time failure, by kind.
 int ReadLocationOf(int kind) {
   switch (kind) {
-    case kPcboardSys: return kLocReadPcboardSys;
-    case kUsersSys: return kLocReadUsersSys;
-    case kDoorSys: return kLocReadDoorSys;
-    case kCallinfoBbs: return kLocReadCallinfo;
-    case kDorinfoDef: return kLocReadDorinfo;
-    case kSfdoorsDat: return kLocReadSfdoors;
-    case kUserinfoDat: return kLocReadUserinfo;
-    case kGtuserBbs: return kLocReadGtuser;
-    case kTribbsSys: return kLocReadTribbs;
-    case kDoor32Sys: return kLocReadDoor32;
-    default: return 0;
+    case kPcboardSys:
+      return kLocReadPcboardSys;
+    case kUsersSys:
+      return kLocReadUsersSys;
+    case kDoorSys:
+      return kLocReadDoorSys;
+    case kCallinfoBbs:
+      return kLocReadCallinfo;
+    case kDorinfoDef:
+      return kLocReadDorinfo;
+    case kSfdoorsDat:
+      return kLocReadSfdoors;
+    case kUserinfoDat:
+      return kLocReadUserinfo;
+    case kGtuserBbs:
+      return kLocReadGtuser;
+    case kTribbsSys:
+      return kLocReadTribbs;
+    case kDoor32Sys:
+      return kLocReadDoor32;
+    default:
+      return 0;
   }
 }
 
 void RunReader(Door& door, DropFileKind kind) {
   switch (kind) {
-    case kPcboardSys: ReadPcboardSys(door); break;
-    case kUsersSys: ReadUsersSys(door); break;
-    case kDoorSys: ReadDoorSys(door); break;
-    case kCallinfoBbs: ReadCallinfo(door); break;
-    case kDorinfoDef: ReadDorinfo(door); break;
-    case kSfdoorsDat: ReadSfdoors(door); break;
+    case kPcboardSys:
+      ReadPcboardSys(door);
+      break;
+    case kUsersSys:
+      ReadUsersSys(door);
+      break;
+    case kDoorSys:
+      ReadDoorSys(door);
+      break;
+    case kCallinfoBbs:
+      ReadCallinfo(door);
+      break;
+    case kDorinfoDef:
+      ReadDorinfo(door);
+      break;
+    case kSfdoorsDat:
+      ReadSfdoors(door);
+      break;
     case kUserinfoDat:
       ReadDoorSysBeside(door);
       ReadUserinfo(door);
       break;
-    case kGtuserBbs: ReadGtuser(door); break;
-    case kTribbsSys: ReadTribbs(door); break;
-    case kDoor32Sys: ReadDoor32Sys(door); break;
-    default: break;
+    case kGtuserBbs:
+      ReadGtuser(door);
+      break;
+    case kTribbsSys:
+      ReadTribbs(door);
+      break;
+    case kDoor32Sys:
+      ReadDoor32Sys(door);
+      break;
+    default:
+      break;
   }
 }
 
@@ -167,9 +197,9 @@ TextLines LoadTextDropFile(Door& door, const std::string& path, int open_locatio
   int line = 0;
   switch (SplitDropText(data, text, line)) {
     case TextProblem::kBinary:
-      ReaderFailure(door, kErrTypeMismatch, read_location,
-                    "Drop file " + path + " is not a text file (line " + std::to_string(line) +
-                        ")");
+      ReaderFailure(
+          door, kErrTypeMismatch, read_location,
+          "Drop file " + path + " is not a text file (line " + std::to_string(line) + ")");
     case TextProblem::kLineTooLong:
       ReaderFailure(door, kErrOverflow, read_location,
                     "Drop file " + path + ": line " + std::to_string(line) + " is longer than " +

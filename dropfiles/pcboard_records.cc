@@ -42,8 +42,7 @@ void PutInt32(std::string& rec, size_t offset, int64_t value) {
   for (int i = 0; i < 4; ++i) rec[offset + i] = char((value >> (8 * i)) & 0xff);
 }
 
-void PutText(std::string& rec, size_t offset, size_t width, const std::string& text,
-             bool trimmed) {
+void PutText(std::string& rec, size_t offset, size_t width, const std::string& text, bool trimmed) {
   std::string field = text.substr(0, width);
   field.resize(width, ' ');
   std::string now_reads = trimmed ? Trim(field) : field;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "session/file_failure.h"
 #include "dropfiles/drop_lines.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/pcboard_records.h"
 #include "dropfiles/writeback_recovery.h"
+#include "session/file_failure.h"
 #include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -169,15 +169,32 @@ std::string DropFileText(const SessionRecord& s, int type) {
 
 bool WriteDropFile(Door& door) {
   switch (door.session.DropFileType) {
-    case kPcboardSys: WritePcboardSys(door); return true;
-    case kUsersSys: WriteUsersSys(door); return true;
-    case kDoorSys: WriteDoorSys(door); return true;
-    case kCallinfoBbs: WriteCallinfo(door); return true;
-    case kDorinfoDef: WriteDorinfo(door); return true;
-    case kSfdoorsDat: WriteSfdoors(door); return true;
-    case kUserinfoDat: WriteUserinfo(door); return true;
-    case kTribbsSys: WriteTribbs(door); return true;
-    default: return false;
+    case kPcboardSys:
+      WritePcboardSys(door);
+      return true;
+    case kUsersSys:
+      WriteUsersSys(door);
+      return true;
+    case kDoorSys:
+      WriteDoorSys(door);
+      return true;
+    case kCallinfoBbs:
+      WriteCallinfo(door);
+      return true;
+    case kDorinfoDef:
+      WriteDorinfo(door);
+      return true;
+    case kSfdoorsDat:
+      WriteSfdoors(door);
+      return true;
+    case kUserinfoDat:
+      WriteUserinfo(door);
+      return true;
+    case kTribbsSys:
+      WriteTribbs(door);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "session/file_failure.h"
-#include "session/sysop_log.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_reading.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_records.h"
+#include "session/file_failure.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 
@@ -27,7 +27,8 @@ std::string ReadRecordFile(Door& door, const std::string& path, int location,
                            const std::string& what) {
   std::string data;
   int err = door.io.fs->ReadFile(path, data, kMaxRecordFile);
-  if (err == EFBIG) ReaderFailure(door, kErrOverflow, location, what + " " + path + " is too large");
+  if (err == EFBIG)
+    ReaderFailure(door, kErrOverflow, location, what + " " + path + " is too large");
   if (err != 0) {
     FileFailure(door, err, location, "read", path);
   }
@@ -110,8 +111,8 @@ void TakeUserRecord(Door& door, bool own_call) {
     ReaderFailure(door, kErrBadRecordNumber, kLocReadUserFile,
                   "PCBoard user file: record number " + std::to_string(record) + " is no record");
   std::string rec;
-  int err = door.io.fs->ReadAt(path, int64_t(record - 1) * kPcbUserRecordSize,
-                               kPcbUserRecordSize, rec);
+  int err =
+      door.io.fs->ReadAt(path, int64_t(record - 1) * kPcbUserRecordSize, kPcbUserRecordSize, rec);
   if (err != 0) {
     FileFailure(door, err, kLocReadUserFile, "read", path);
   }
@@ -150,8 +151,9 @@ void ReadPcboardDat(Door& door) {
   TextLines text;
   int line = 0;
   if (SplitDropText(data, text, line) != TextProblem::kNone)
-    ReaderFailure(door, kErrTypeMismatch, kLocReadPcboardDat,
-                  "PCBOARD.DAT " + path + " is not a text file (line " + std::to_string(line) + ")");
+    ReaderFailure(
+        door, kErrTypeMismatch, kLocReadPcboardDat,
+        "PCBOARD.DAT " + path + " is not a text file (line " + std::to_string(line) + ")");
   if (text.lines.size() < 119)
     ReaderFailure(door, kErrInputPastEnd, kLocReadPcboardDat,
                   "PCBOARD.DAT " + path + " has fewer than 119 lines");
@@ -192,8 +194,7 @@ void ReadUsersSys(Door& door) {
   s.UsersSysVersion = GetInt16(data, 0);
   // A version that asks for the long form of a file that holds only the
   // short one: the form that is there is read.
-  const bool long_form =
-      s.UsersSysVersion >= kUsersSysLongVersion && data.size() >= kUsersSysLong;
+  const bool long_form = s.UsersSysVersion >= kUsersSysLongVersion && data.size() >= kUsersSysLong;
   const size_t size = long_form ? kUsersSysLong : kUsersSysShort;
   const std::string rec = data.substr(0, size);
   s.UsersSysRecord = rec;

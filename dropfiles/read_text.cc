@@ -27,9 +27,9 @@ struct LineRule {
 
 void Apply(DropLineReader& in, SessionRecord& s, std::initializer_list<LineRule> rules) {
   for (const LineRule& rule : rules) {
-    if (auto* text = std::get_if<TextMember>(&rule.field)) s.**text = in.Text(rule.line);
-    if (auto* i = std::get_if<IntMember>(&rule.field)) s.**i = in.Int(rule.line);
-    if (auto* l = std::get_if<LongMember>(&rule.field)) s.**l = in.Long(rule.line);
+    if (auto* text = std::get_if<TextMember>(&rule.field)) s.** text = in.Text(rule.line);
+    if (auto* i = std::get_if<IntMember>(&rule.field)) s.** i = in.Int(rule.line);
+    if (auto* l = std::get_if<LongMember>(&rule.field)) s.** l = in.Long(rule.line);
   }
 }
 
@@ -54,22 +54,21 @@ void ReadDoorSysFrom(Door& door, const std::string& path) {
   s.ConnectSpeed = s.RawBaud;
   // After line 2, so that a local port overrides the speed.
   PortCheck(s);
-  Apply(in, s,
-        {{3, &S::DataBits},       {4, &S::NodeNumber},       {5, &S::PortSpeed},
-         {10, &S::UserName},      {11, &S::UserCity},        {12, &S::HomePhone},
-         {13, &S::DataPhone},     {14, &S::UserPassword},    {15, &S::SecurityLevel},
-         {16, &S::TimesOn},       {18, &S::SecondsLeft},     {19, &S::TimeLeft},
-         {21, &S::PageLength},    {22, &S::ExpertMode},      {23, &S::Conferences},
-         {24, &S::Conference},    {25, &S::ExpirationDate},  {26, &S::UserRecord},
-         {27, &S::Protocol},      {28, &S::Uploads},         {29, &S::Downloads},
-         {30, &S::DownloadKToday}, {31, &S::DownloadKLimit}, {32, &S::BirthDate},
-         {33, &S::MainDir},       {34, &S::GenDir},          {35, &S::DropSysopName},
-         {36, &S::UserAlias},     {37, &S::EventTime},       {39, &S::SpareText19},
-         {40, &S::RecordLocking}, {41, &S::DefaultColor},    {42, &S::TimeCredits},
-         {43, &S::LastScanDate},  {44, &S::LogonTime},       {45, &S::LastCallTime},
-         {46, &S::FilesLimit},    {47, &S::FilesToday},      {48, &S::UploadKTotal},
-         {49, &S::DownloadKTotal}, {50, &S::UserComment},    {51, &S::DoorsOpened},
-         {52, &S::MessagesLeft}});
+  Apply(in, s, {{3, &S::DataBits},        {4, &S::NodeNumber},      {5, &S::PortSpeed},
+                {10, &S::UserName},       {11, &S::UserCity},       {12, &S::HomePhone},
+                {13, &S::DataPhone},      {14, &S::UserPassword},   {15, &S::SecurityLevel},
+                {16, &S::TimesOn},        {18, &S::SecondsLeft},    {19, &S::TimeLeft},
+                {21, &S::PageLength},     {22, &S::ExpertMode},     {23, &S::Conferences},
+                {24, &S::Conference},     {25, &S::ExpirationDate}, {26, &S::UserRecord},
+                {27, &S::Protocol},       {28, &S::Uploads},        {29, &S::Downloads},
+                {30, &S::DownloadKToday}, {31, &S::DownloadKLimit}, {32, &S::BirthDate},
+                {33, &S::MainDir},        {34, &S::GenDir},         {35, &S::DropSysopName},
+                {36, &S::UserAlias},      {37, &S::EventTime},      {39, &S::SpareText19},
+                {40, &S::RecordLocking},  {41, &S::DefaultColor},   {42, &S::TimeCredits},
+                {43, &S::LastScanDate},   {44, &S::LogonTime},      {45, &S::LastCallTime},
+                {46, &S::FilesLimit},     {47, &S::FilesToday},     {48, &S::UploadKTotal},
+                {49, &S::DownloadKTotal}, {50, &S::UserComment},    {51, &S::DoorsOpened},
+                {52, &S::MessagesLeft}});
   s.LocalScreenOn = YFlag(in.Y(6));
   s.PrinterOn = YFlag(in.Y(7));
   s.PageBellOn = YFlag(in.Y(8));
@@ -103,12 +102,23 @@ void ReadUserinfo(Door& door) {
   DropLineReader in(LoadTextDropFile(door, path, kLocOpenUserinfo, kLocReadUserinfo), 19, true);
   using S = SessionRecord;
   Apply(in, s,
-        {{1, &S::UserName},     {2, &S::ConnectSpeed},  {3, &S::SpareText1},
-         {4, &S::SpareText19},  {7, &S::SpareText5},    {8, &S::TimeLeft},
-         {9, &S::SpareText21},  {10, &S::SpareNumber7}, {11, &S::SpareNumber13},
-         {12, &S::SpareText15}, {13, &S::SpareNumber14}, {14, &S::SpareText3},
-         {15, &S::UserAlias},   {16, &S::SpareText2},   {17, &S::SpareNumber3},
-         {18, &S::SpareNumber4}, {19, &S::LastScanDate}});
+        {{1, &S::UserName},
+         {2, &S::ConnectSpeed},
+         {3, &S::SpareText1},
+         {4, &S::SpareText19},
+         {7, &S::SpareText5},
+         {8, &S::TimeLeft},
+         {9, &S::SpareText21},
+         {10, &S::SpareNumber7},
+         {11, &S::SpareNumber13},
+         {12, &S::SpareText15},
+         {13, &S::SpareNumber14},
+         {14, &S::SpareText3},
+         {15, &S::UserAlias},
+         {16, &S::SpareText2},
+         {17, &S::SpareNumber3},
+         {18, &S::SpareNumber4},
+         {19, &S::LastScanDate}});
   s.ErrorCorrecting = in.Y(5) ? 1 : 0;
   s.LogonStamp = in.Text(6);
   s.LogonTime = Trim(Mid(s.LogonStamp, 1, 5));
@@ -123,10 +133,18 @@ void ReadDorinfo(Door& door) {
   DropLineReader in(LoadTextDropFile(door, path, kLocOpenDorinfo, kLocReadDorinfo), 13, true);
   using S = SessionRecord;
   Apply(in, s,
-        {{1, &S::BbsName},        {2, &S::DropSysopFirst}, {3, &S::DropSysopLast},
-         {4, &S::ComPortText},    {5, &S::BaudLine},       {6, &S::RecordLocking},
-         {7, &S::FirstName},      {8, &S::LastName},       {9, &S::UserCity},
-         {10, &S::GraphicsText},  {11, &S::SecurityLevel}, {12, &S::TimeLeft},
+        {{1, &S::BbsName},
+         {2, &S::DropSysopFirst},
+         {3, &S::DropSysopLast},
+         {4, &S::ComPortText},
+         {5, &S::BaudLine},
+         {6, &S::RecordLocking},
+         {7, &S::FirstName},
+         {8, &S::LastName},
+         {9, &S::UserCity},
+         {10, &S::GraphicsText},
+         {11, &S::SecurityLevel},
+         {12, &S::TimeLeft},
          {13, &S::SpareText4}});
   size_t blank = s.BaudLine.find(' ');
   if (blank != std::string::npos) s.ConnectSpeed = s.BaudLine.substr(0, blank);
@@ -140,8 +158,7 @@ void ReadDorinfo(Door& door) {
   const char x = name.size() == 12 ? name[7] : 'O';
   int node = 0;
   if (x >= '0' && x <= '9') node = x - '0';
-  if (x >= 'A' && x <= 'Z' && name.compare(0, 7, "DORINFO") == 0 &&
-      name.compare(8, 4, ".DEF") == 0)
+  if (x >= 'A' && x <= 'Z' && name.compare(0, 7, "DORINFO") == 0 && name.compare(8, 4, ".DEF") == 0)
     node = 10 + (x - 'A');
   s.NodeNumber = int16_t(node < 1 ? 1 : node);
   s.LocalScreenOn = -1;
@@ -220,25 +237,24 @@ void ReadSfdoors(Door& door) {
   const std::string path = FoundDropPath(door);
   DropLineReader in(LoadTextDropFile(door, path, kLocOpenSfdoors, kLocReadSfdoors), 33, true);
   using S = SessionRecord;
-  Apply(in, s,
-        {{1, &S::UserRecord},     {2, &S::UserName},        {3, &S::UserPassword},
-         {4, &S::FirstName},      {6, &S::ComPort},         {7, &S::TimeLeft},
-         {8, &S::SpareNumber9},   {9, &S::SpareText20},     {10, &S::AnsiText},
-         {11, &S::SecurityLevel}, {12, &S::Uploads},        {13, &S::Downloads},
-         {14, &S::TimeAllowed},   {15, &S::LogonSeconds},   {17, &S::SpareText16},
-         {18, &S::SpareText6},    {19, &S::SpareText13},    {20, &S::SpareText12},
-         {22, &S::SpareText9},    {23, &S::SpareText8},     {24, &S::NodeNumber},
-         {25, &S::SpareNumber2},  {26, &S::FilesToday},     {27, &S::DownloadKLimit},
-         {28, &S::DownloadKToday}, {29, &S::UploadKTotal},  {30, &S::DownloadKTotal},
-         {31, &S::HomePhone},     {32, &S::UserCity}});
+  Apply(in, s, {{1, &S::UserRecord},      {2, &S::UserName},      {3, &S::UserPassword},
+                {4, &S::FirstName},       {6, &S::ComPort},       {7, &S::TimeLeft},
+                {8, &S::SpareNumber9},    {9, &S::SpareText20},   {10, &S::AnsiText},
+                {11, &S::SecurityLevel},  {12, &S::Uploads},      {13, &S::Downloads},
+                {14, &S::TimeAllowed},    {15, &S::LogonSeconds}, {17, &S::SpareText16},
+                {18, &S::SpareText6},     {19, &S::SpareText13},  {20, &S::SpareText12},
+                {22, &S::SpareText9},     {23, &S::SpareText8},   {24, &S::NodeNumber},
+                {25, &S::SpareNumber2},   {26, &S::FilesToday},   {27, &S::DownloadKLimit},
+                {28, &S::DownloadKToday}, {29, &S::UploadKTotal}, {30, &S::DownloadKTotal},
+                {31, &S::HomePhone},      {32, &S::UserCity}});
   s.ConnectSpeed = NumberOf(in.Text(5), INT32_MIN, INT32_MAX) == 0 ? "LOCAL" : in.Text(5);
   if (Upper(s.AnsiText) == "TRUE") {
     s.AnsiOn = -1;
     s.ColorOn = -1;
   }
   // Seconds since midnight as hours and minutes, without leading zeros.
-  s.LogonTime = std::to_string(s.LogonSeconds / 3600) + ":" +
-                std::to_string((s.LogonSeconds % 3600) / 60);
+  s.LogonTime =
+      std::to_string(s.LogonSeconds / 3600) + ":" + std::to_string((s.LogonSeconds % 3600) / 60);
   s.SpareNumber6 = int32_t(in.Scaled(16, 60, INT32_MIN, INT32_MAX));
   if (Upper(in.Text(21)) == "TRUE") s.ErrorCorrecting = 1;
   if (!in.Text(33).empty()) s.SpareText4 = in.Text(33);
@@ -252,10 +268,18 @@ void ReadTribbs(Door& door) {
   DropLineReader in(LoadTextDropFile(door, path, kLocOpenTribbs, kLocReadTribbs), 18, false);
   using S = SessionRecord;
   Apply(in, s,
-        {{1, &S::UserRecord},  {2, &S::UserName},   {3, &S::UserPassword},
-         {4, &S::SecurityLevel}, {7, &S::TimeLeft}, {8, &S::HomePhone},
-         {9, &S::UserCity},    {10, &S::BirthDate}, {11, &S::NodeNumber},
-         {12, &S::ComPort},    {15, &S::SpareText14}, {17, &S::BbsName}});
+        {{1, &S::UserRecord},
+         {2, &S::UserName},
+         {3, &S::UserPassword},
+         {4, &S::SecurityLevel},
+         {7, &S::TimeLeft},
+         {8, &S::HomePhone},
+         {9, &S::UserCity},
+         {10, &S::BirthDate},
+         {11, &S::NodeNumber},
+         {12, &S::ComPort},
+         {15, &S::SpareText14},
+         {17, &S::BbsName}});
   size_t blank = s.UserName.find(' ');
   if (blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
   s.ExpertMode = Trim(in.Text(5));
@@ -278,16 +302,15 @@ void ReadCallinfo(Door& door) {
   const std::string path = FoundDropPath(door);
   DropLineReader in(LoadTextDropFile(door, path, kLocOpenCallinfo, kLocReadCallinfo), 36, true);
   using S = SessionRecord;
-  Apply(in, s,
-        {{1, &S::UserName},       {3, &S::UserCity},        {4, &S::SecurityLevel},
-         {5, &S::TimeLeft},       {6, &S::GraphicsText},    {7, &S::UserPassword},
-         {8, &S::UserRecord},     {10, &S::SpareText5},     {12, &S::Conferences},
-         {13, &S::FilesToday},    {14, &S::DownloadKLimit}, {15, &S::DownloadKToday},
-         {16, &S::SpareNumber10}, {17, &S::HomePhone},      {19, &S::ExpertMode},
-         {20, &S::Protocol},      {21, &S::LastScanDate},   {22, &S::TimesOn},
-         {23, &S::PageLength},    {24, &S::SpareText10},    {25, &S::Uploads},
-         {26, &S::Downloads},     {27, &S::SpareText1},     {28, &S::CallKindText},
-         {29, &S::ComPortText},   {30, &S::BirthDate}});
+  Apply(in, s, {{1, &S::UserName},       {3, &S::UserCity},        {4, &S::SecurityLevel},
+                {5, &S::TimeLeft},       {6, &S::GraphicsText},    {7, &S::UserPassword},
+                {8, &S::UserRecord},     {10, &S::SpareText5},     {12, &S::Conferences},
+                {13, &S::FilesToday},    {14, &S::DownloadKLimit}, {15, &S::DownloadKToday},
+                {16, &S::SpareNumber10}, {17, &S::HomePhone},      {19, &S::ExpertMode},
+                {20, &S::Protocol},      {21, &S::LastScanDate},   {22, &S::TimesOn},
+                {23, &S::PageLength},    {24, &S::SpareText10},    {25, &S::Uploads},
+                {26, &S::Downloads},     {27, &S::SpareText1},     {28, &S::CallKindText},
+                {29, &S::ComPortText},   {30, &S::BirthDate}});
   static const char* const kSpeedCodes[][2] = {{"0", "2400"}, {"1", "300"},   {"2", "1200"},
                                                {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"}};
   s.ConnectSpeed = in.Text(2);

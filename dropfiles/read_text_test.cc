@@ -42,11 +42,23 @@ TEST(ReadDoorSysTest, EdgeCases) {
     std::function<void(const SessionRecord&)> check;
   };
   const std::vector<Case> cases = {
-      {1, "COM16", [](auto& s) { EXPECT_EQ(s.LocalMode, 1); EXPECT_EQ(s.ComPort, 0); }},
-      {1, "COM15", [](auto& s) { EXPECT_EQ(s.LocalMode, 0); EXPECT_EQ(s.ComPort, 15); }},
+      {1, "COM16",
+       [](auto& s) {
+         EXPECT_EQ(s.LocalMode, 1);
+         EXPECT_EQ(s.ComPort, 0);
+       }},
+      {1, "COM15",
+       [](auto& s) {
+         EXPECT_EQ(s.LocalMode, 0);
+         EXPECT_EQ(s.ComPort, 15);
+       }},
       {20, "RIP", [](auto& s) { EXPECT_EQ(s.ColorOn, -1); }},
       {20, "NG", [](auto& s) { EXPECT_EQ(s.ColorOn, 0); }},
-      {20, "gr", [](auto& s) { EXPECT_EQ(s.ColorOn, -1); EXPECT_EQ(s.GraphicsText, "GR"); }},
+      {20, "gr",
+       [](auto& s) {
+         EXPECT_EQ(s.ColorOn, -1);
+         EXPECT_EQ(s.GraphicsText, "GR");
+       }},
       {16, "65535", [](auto& s) { EXPECT_EQ(s.TimesOn, 32767); }},
       {16, "-99999", [](auto& s) { EXPECT_EQ(s.TimesOn, -32768); }},
       {15, "4294967295", [](auto& s) { EXPECT_EQ(s.SecurityLevel, 2147483647); }},
@@ -100,7 +112,7 @@ TEST(ReadDoorSysTest, ShortFileReadsAsEmptyLinesAndSetsTheLogonTime) {
 
 TEST(ReadDorinfoTest, NodeFromTheName) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"DORINFO.DEF", 1}, {"DORINFO1.DEF", 1}, {"DORINFO7.DEF", 7}, {"DORINFO0.DEF", 1},
+      {"DORINFO.DEF", 1},   {"DORINFO1.DEF", 1},  {"DORINFO7.DEF", 7}, {"DORINFO0.DEF", 1},
       {"DORINFOA.DEF", 10}, {"dorinfoc.def", 12}, {"DORINFOF.DEF", 15}};
   for (const auto& [name, node] : cases) {
     SCOPED_TRACE(name);
@@ -113,9 +125,9 @@ TEST(ReadDorinfoTest, NodeFromTheName) {
 
 TEST(ReadDorinfoTest, WriteBackSignPositionLocalPortAndNoOptionalLine) {
   TestDoor t;
-  ReadAs(t, "DORINFO1.DEF",
-         CrLf({"BBS", "S", "O", "COM0", "0 BAUD,N,8,1", "0", "JO", "ANN", "TOWN", "1", "10",
-               "45"}));
+  ReadAs(
+      t, "DORINFO1.DEF",
+      CrLf({"BBS", "S", "O", "COM0", "0 BAUD,N,8,1", "0", "JO", "ANN", "TOWN", "1", "10", "45"}));
   EXPECT_EQ(t.door.session.LocalMode, 1);
   t.door.session.TimeLeftNow = 0;
   ASSERT_TRUE(WriteDropFile(t.door));
@@ -148,9 +160,13 @@ TEST(ReadCallinfoTest, ThirtyLinesAndAnUnknownSpeedCode) {
 }
 
 TEST(ReadCallinfoTest, SpeedCodesBothWays) {
-  for (const auto& [code, speed] : std::vector<std::pair<std::string, std::string>>{
-           {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"},
-           {"5", "LOCAL"}}) {
+  for (const auto& [code, speed] :
+       std::vector<std::pair<std::string, std::string>>{{"0", "2400"},
+                                                        {"1", "300"},
+                                                        {"2", "1200"},
+                                                        {"3", "9600"},
+                                                        {"4", "19200"},
+                                                        {"5", "LOCAL"}}) {
     TestDoor t;
     std::vector<std::string> l(36, "");
     l[1] = code;
@@ -163,7 +179,7 @@ TEST(ReadCallinfoTest, SpeedCodesBothWays) {
 }
 
 TEST(ReadGtuserTest, TimeLeftIsTheSmallerLimitLessTheMinutesSinceLogon) {
-  TestDoor t;  // the clock says 14:30
+  TestDoor t;                     // the clock says 14:30
   t.door.session.NodeNumber = 4;  // from the configuration file
   t.door.session.ComPort = 2;
   ReadAs(t, "GTUSER.BBS", "Z ANN ; 3 LOCAL ANSI 03-03-26 60 45 z 14:20\r\n");
@@ -184,9 +200,9 @@ TEST(ReadGtuserTest, MinutesSinceLogonCountAcrossMidnightAndForgiveAClockAhead) 
     const char* logon;
     int16_t left;
   } cases[] = {
-      {0, 5, "23:50", 45 - 15},   // across midnight
+      {0, 5, "23:50", 45 - 15},      // across midnight
       {23, 59, "00:00", 45 - 1439},  // 23 hours 59 minutes on: no time left
-      {14, 30, "14:35", 45},      // the BBS's clock 5 minutes ahead
+      {14, 30, "14:35", 45},         // the BBS's clock 5 minutes ahead
       {14, 30, "14:31", 45},
       {14, 30, "14:36", 45 - 1434},  // 6 minutes ahead: logged on yesterday
       {14, 30, "14:30", 45},
@@ -242,12 +258,12 @@ TEST(ReadTribbsTest, ZeroSpeedsAreLocalAndComeBackAsZero) {
 
 TEST(ReadDropFileTest, KindByName) {
   const std::vector<std::pair<std::string, DropFileKind>> cases = {
-      {"/X/PCBOARD.SYS", kPcboardSys}, {"/X/USERS.SYS", kUsersSys},
-      {"/x/door.sys", kDoorSys},       {"/X/DOOR32.SYS", kDoor32Sys},
+      {"/X/PCBOARD.SYS", kPcboardSys},   {"/X/USERS.SYS", kUsersSys},
+      {"/x/door.sys", kDoorSys},         {"/X/DOOR32.SYS", kDoor32Sys},
       {"/X/CALLINFO.BBS", kCallinfoBbs}, {"/X/DORINFO1.DEF", kDorinfoDef},
       {"/X/DORINFO12.DEF", kNoDropFile}, {"/X/SFDOORS.DAT", kSfdoorsDat},
       {"/X/USERINFO.DAT", kUserinfoDat}, {"/X/GTUSER.BBS", kGtuserBbs},
-      {"/X/TRIBBS.SYS", kTribbsSys},   {"/X/CHAIN.TXT", kNoDropFile}};
+      {"/X/TRIBBS.SYS", kTribbsSys},     {"/X/CHAIN.TXT", kNoDropFile}};
   for (const auto& [path, kind] : cases) EXPECT_EQ(DropFileKindFor(path), kind) << path;
 }
 
@@ -302,8 +318,8 @@ TEST(ReadDropFileTest, ControlZAtTheEndIsTheEndOfTheFile) {
 // DOOR32.SYS as today's BBSes write it.
 std::string Door32(const std::string& comm, const std::string& handle, const std::string& left,
                    const std::string& end = "\r\n", bool final_end = true) {
-  std::vector<std::string> l = {comm, handle, "38400", "Synchronet 3.19", "7", "Ann Lee",
-                                "annie", "50", left, "1", "3"};
+  std::vector<std::string> l = {
+      comm, handle, "38400", "Synchronet 3.19", "7", "Ann Lee", "annie", "50", left, "1", "3"};
   std::string out;
   for (size_t i = 0; i < l.size(); ++i) out += l[i] + (i + 1 < l.size() || final_end ? end : "");
   return out;

@@ -163,16 +163,14 @@ TEST_P(RealDropFileTest, ReadAndWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Real, RealDropFileTest,
-    ::testing::Values(
-        RealFile{"EDandD/DOOR.SYS", {17}, 32},
-        RealFile{"OpenOLMS/DOOR.SYS", {}, 52},
-        RealFile{"cycon-odyssey/DOOR.SYS", {17}, 52},
-        RealFile{"demoscene/DOOR.SYS", {17}, 52},
-        RealFile{"roo/DOOR.SYS", {32}, 32},  // 31 lines: line 32 is added
-        RealFile{"space-ace/DOOR.SYS", {}, 32},
-        RealFile{"Jezebel/DORINFO1.DEF", {11, 12}, 12},
-        RealFile{"OpenOLMS/DORINFO1.DEF", {11, 12}, 12},
-        RealFile{"sonic_bbs/dorinfo1.def", {11, 12}, 12}),
+    ::testing::Values(RealFile{"EDandD/DOOR.SYS", {17}, 32}, RealFile{"OpenOLMS/DOOR.SYS", {}, 52},
+                      RealFile{"cycon-odyssey/DOOR.SYS", {17}, 52},
+                      RealFile{"demoscene/DOOR.SYS", {17}, 52},
+                      RealFile{"roo/DOOR.SYS", {32}, 32},  // 31 lines: line 32 is added
+                      RealFile{"space-ace/DOOR.SYS", {}, 32},
+                      RealFile{"Jezebel/DORINFO1.DEF", {11, 12}, 12},
+                      RealFile{"OpenOLMS/DORINFO1.DEF", {11, 12}, 12},
+                      RealFile{"sonic_bbs/dorinfo1.def", {11, 12}, 12}),
     [](const ::testing::TestParamInfo<RealFile>& info) { return SpeltBytes(info.param.path); });
 
 TEST(RoundTripTest, AddedLineTakesTheEndOfTheLastLineRead) {

@@ -26,8 +26,8 @@ void RecoverHalfWrittenDropFile(Door& door) {
   const std::string path = ResolvePath(*door.io.fs, named);
   bool restored = false;
   if (int err = door.io.fs->RecoverInPlace(path, restored); err != 0) {
-    SysopLog(door, "Drop file " + path + " was left half written and cannot be put back: " +
-                       std::strerror(err));
+    SysopLog(door, "Drop file " + path +
+                       " was left half written and cannot be put back: " + std::strerror(err));
   } else if (restored) {
     SysopLog(door, "Drop file " + path +
                        " was left half written by a session that was killed: its old content "
@@ -41,7 +41,8 @@ void RemoveWriteBackLeftovers(Door& door) {
   if (drop.empty() || s.NodeNumber < 1) return;
   int status = 0;
   door.files.KillFiles(DirectoryOf(drop) + "/~T*." + WriteBackTempExt(s.NodeNumber), status);
-  if (status == 0) SysopLog(door, "Removed the temporary files a killed write-back left beside " + drop);
+  if (status == 0)
+    SysopLog(door, "Removed the temporary files a killed write-back left beside " + drop);
 }
 
 }  // namespace gabline

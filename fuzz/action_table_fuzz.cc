@@ -31,7 +31,8 @@ int ActionTableOne(const uint8_t* data, size_t size) {
     std::string found;
     const ActionSearch result = FindAction(table, Upper(RTrimmed(pair.name)), found);
     // The last name of an odd table may be reached before a complete pair.
-    Require(result == ActionSearch::kFound || (table.odd_name && result == ActionSearch::kOddTable));
+    Require(result == ActionSearch::kFound ||
+            (table.odd_name && result == ActionSearch::kOddTable));
   }
   return 0;
 }

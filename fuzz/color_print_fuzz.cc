@@ -32,7 +32,17 @@ int ColorPrintOne(const uint8_t* data, size_t size) {
   std::string text(in.Rest());
   const size_t length = text.size();
 
-  ColorPrint(door, text, {.fore = fore, .back = back, .blink = blink, .beep = beep, .row = row, .col = col, .newLine = newLine, .center = center, .caseMode = caseMode, .markup = markup});
+  ColorPrint(door, text,
+             {.fore = fore,
+              .back = back,
+              .blink = blink,
+              .beep = beep,
+              .row = row,
+              .col = col,
+              .newLine = newLine,
+              .center = center,
+              .caseMode = caseMode,
+              .markup = markup});
 
   // Case conversion changes letters only, never the length.
   Require(text.size() == length);

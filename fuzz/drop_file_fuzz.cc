@@ -11,12 +11,12 @@
 
 #include <cctype>
 
-#include "session/sysop_log.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline::fuzz {
@@ -41,8 +41,8 @@ std::string WriteSections(std::string_view data) {
     const std::string_view name = data.substr(at + kMark.size(), name_end - at - kMark.size());
     size_t next = data.find("\n@@ ", name_end + 1);
     const std::string_view body =
-        data.substr(name_end + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                  : next - name_end - 1);
+        data.substr(name_end + 1,
+                    next == std::string_view::npos ? std::string_view::npos : next - name_end - 1);
     if (GoodName(name)) {
       WriteScratch(std::string(name), body);
       if (first.empty()) first = name;

@@ -47,7 +47,8 @@ inline std::string WriteScratch(const std::string& name, std::string_view conten
 }
 
 struct FuzzDoor {
-  FuzzDoor() : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
+  FuzzDoor()
+      : door(Platform{&clock, &channel, &console, &DefaultFileSystem(), &watch, true, &events}) {
     door.door_dir = ScratchDir();
     door.session.NodeNumber = 3;
     door.session.LocalMode = 0;

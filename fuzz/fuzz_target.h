@@ -31,8 +31,7 @@ struct RegisterTarget {
 // Takes control values off the front of a fuzz input; the rest is text.
 class FuzzInput {
  public:
-  FuzzInput(const uint8_t* data, size_t size)
-      : data_(reinterpret_cast<const char*>(data), size) {}
+  FuzzInput(const uint8_t* data, size_t size) : data_(reinterpret_cast<const char*>(data), size) {}
   // The next byte (0 when the input is used up).
   uint8_t Byte() {
     if (pos_ >= data_.size()) return 0;
@@ -65,8 +64,8 @@ inline void Require(bool ok) {
 #define GABLINE_FUZZ_TARGET(name, entry) \
   static ::gabline::fuzz::RegisterTarget gabline_fuzz_register_##name(#name, entry);
 #else
-#define GABLINE_FUZZ_TARGET(name, entry)                                      \
+#define GABLINE_FUZZ_TARGET(name, entry)                                    \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
-    return entry(data, size);                                                 \
+    return entry(data, size);                                               \
   }
 #endif

@@ -19,9 +19,9 @@
 #include "sys/file_lock.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
-#include "sys/wake_socket.h"
 #include "sys/local_console.h"
 #include "sys/system_log.h"
+#include "sys/wake_socket.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -29,18 +29,18 @@ namespace gabline {
 // Door-wide settings: set by the chat before start-up, by DoorStart from the
 // command line and the configuration file.
 struct DoorSettings {
-  std::string ProgramName;     // door title, status line and farewell
-  std::string ProgramVersion;  // status line
-  int16_t InactivityLimit = 0; // seconds; below 60 counts as 300
-  std::string ConfigBbsName;   // configuration line 2, "Local" in local mode
-  int16_t UseFossil = 0;       // 1: the caller is on the BBS-provided channel ("/FD")
+  std::string ProgramName;      // door title, status line and farewell
+  std::string ProgramVersion;   // status line
+  int16_t InactivityLimit = 0;  // seconds; below 60 counts as 300
+  std::string ConfigBbsName;    // configuration line 2, "Local" in local mode
+  int16_t UseFossil = 0;        // 1: the caller is on the BBS-provided channel ("/FD")
   int16_t ComIrq = 0;
-  int FossilStatus = 0;        // the channel's answer at open, 6484 = usable
+  int FossilStatus = 0;                   // the channel's answer at open, 6484 = usable
   std::vector<std::string> CommandWords;  // the command line split at blanks
-  std::string ConfigPath;      // as given (the door compares it upper-cased)
-  bool LocalStart = false;     // first word exactly LOCAL
-  bool TelnetMode = false;     // strip telnet commands from a socket caller
-  bool Utf8Output = false;     // send UTF-8 instead of CP437
+  std::string ConfigPath;                 // as given (the door compares it upper-cased)
+  bool LocalStart = false;                // first word exactly LOCAL
+  bool TelnetMode = false;                // strip telnet commands from a socket caller
+  bool Utf8Output = false;                // send UTF-8 instead of CP437
 };
 
 // The colour writer's model of where the next output goes, and the status
@@ -87,8 +87,7 @@ struct Platform {
 };
 
 struct Door {
-  explicit Door(Platform platform)
-      : io(platform), files(*platform.fs) {}
+  explicit Door(Platform platform) : io(platform), files(*platform.fs) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 

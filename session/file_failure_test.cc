@@ -49,9 +49,9 @@ TEST(FileFailureTest, OneSysopLogLineAndTheReportNamesTheReason) {
   }
   AppendErrorLog(t.door, kErrPermissionDenied, 130);
   const std::string log = t.dir.Read(kSysopLogName);
-  EXPECT_NE(log.find("Node 3: cannot open DOOR.SYS in " + t.dir.path() +
-                     "/node3: Permission denied\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("Node 3: cannot open DOOR.SYS in " + t.dir.path() + "/node3: Permission denied\n"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("ERROR # 70 in Line 130: Permission denied\n"), std::string::npos) << log;
   // The error log's line is the design's, whatever the reason.

@@ -34,7 +34,7 @@ enum DropFileKind : int16_t {
 struct SessionRecord {
   // Drop file and connection.
   int16_t DropFileType = 0;
-  std::string DropFilePath;   // upper case, as the door compares and stores it
+  std::string DropFilePath;      // upper case, as the door compares and stores it
   std::string DropFileOpenPath;  // the path as the sysop wrote it (tokens expanded)
   int16_t NodeNumber = 0;
   int16_t ComPort = 0;
@@ -142,10 +142,9 @@ struct SessionRecord {
   int16_t UsersSysVersion = 0;
 
   // Kept values: carried from a reader to the writer of the same format.
-  std::string SpareText1, SpareText2, SpareText3, SpareText4, SpareText5, SpareText6,
-      SpareText7, SpareText8, SpareText9, SpareText10, SpareText12, SpareText13,
-      SpareText14, SpareText15, SpareText16, SpareText17, SpareText18, SpareText19,
-      SpareText20, SpareText21;
+  std::string SpareText1, SpareText2, SpareText3, SpareText4, SpareText5, SpareText6, SpareText7,
+      SpareText8, SpareText9, SpareText10, SpareText12, SpareText13, SpareText14, SpareText15,
+      SpareText16, SpareText17, SpareText18, SpareText19, SpareText20, SpareText21;
   int16_t SpareNumber1 = 0;
   int32_t SpareNumber2 = 0;
   int32_t SpareNumber3 = 0;

@@ -17,7 +17,6 @@ void SysopLog(Door& door, const std::string& message);
 // goes to the system log instead, so that a failure is never silent.
 void SysopLogFallback(Door& door, const std::string& log_path, int err, const std::string& line);
 
-
 // The sysop log's file name in the door directory.
 inline constexpr const char* kSysopLogName = "GABLINE.LOG";
 

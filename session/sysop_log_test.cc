@@ -23,9 +23,10 @@ TEST(SysopLogTest, ALogThatCannotBeWrittenGoesToTheSystemLog) {
   SysopLog(t.door, "cannot lock NODE4.LCK in somewhere: Permission denied");
   ASSERT_EQ(t.system_log.lines.size(), 1u);
   EXPECT_EQ(t.system_log.lines[0],
-            t.door.door_dir + "/GABLINE.LOG cannot be written (No such file or directory): "
-                              "03-03-2026 14:30:05 Node 4: cannot lock NODE4.LCK in somewhere: "
-                              "Permission denied");
+            t.door.door_dir +
+                "/GABLINE.LOG cannot be written (No such file or directory): "
+                "03-03-2026 14:30:05 Node 4: cannot lock NODE4.LCK in somewhere: "
+                "Permission denied");
   // A log that can be written sends nothing there.
   t.door.door_dir = t.dir.path();
   SysopLog(t.door, "fine");

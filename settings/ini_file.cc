@@ -58,10 +58,12 @@ IniFile ParseIni(std::string_view text) {
     pos = nl == std::string::npos ? whole.size() : nl + 1;
     ++number;
     if (!IsReadable(line))
-      ini.errors.push_back("line " + std::to_string(number) + ": not a [section], key=value or comment");
+      ini.errors.push_back("line " + std::to_string(number) +
+                           ": not a [section], key=value or comment");
   }
   if (nul != std::string_view::npos)
-    ini.errors.push_back("line " + std::to_string(number + 1) + ": holds a NUL byte; the rest is ignored");
+    ini.errors.push_back("line " + std::to_string(number + 1) +
+                         ": holds a NUL byte; the rest is ignored");
   return ini;
 }
 

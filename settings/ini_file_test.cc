@@ -6,8 +6,9 @@ namespace gabline {
 namespace {
 
 TEST(IniFileTest, KeysAndSectionsIgnoreCase) {
-  IniFile ini = ParseIni("; comment\r\n[Gabline]\r\nInactivitySeconds = 600\r\n"
-                         "aliasrule=bbs-only\n\n[BRIDGE]\nServer=irc.example.org\n");
+  IniFile ini = ParseIni(
+      "; comment\r\n[Gabline]\r\nInactivitySeconds = 600\r\n"
+      "aliasrule=bbs-only\n\n[BRIDGE]\nServer=irc.example.org\n");
   EXPECT_TRUE(ini.errors.empty());
   EXPECT_EQ(ini.Get("gabline", "INACTIVITYSECONDS"), "600");
   EXPECT_EQ(ini.Get("GABLINE", "AliasRule"), "bbs-only");

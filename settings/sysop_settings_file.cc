@@ -63,8 +63,8 @@ struct Reader {
     if (ParseNumber(value, low, high, n))
       set(n);
     else
-      Bad(key, value,
-          "a whole number from " + std::to_string(low) + " to " + std::to_string(high), fallback);
+      Bad(key, value, "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+          fallback);
   }
 
   void FileName(const std::string& key, const std::string& value, std::string& field) {
@@ -78,8 +78,9 @@ struct Reader {
     if (value.empty()) return;  // a key left blank keeps its default
     const std::string k = Lower(key);
     if (k == "inactivityseconds") {
-      Number("InactivitySeconds", value, 60, 32767, [&](int64_t n) { s.InactivitySeconds = int32_t(n); },
-             "the door's own limit is used");
+      Number(
+          "InactivitySeconds", value, 60, 32767,
+          [&](int64_t n) { s.InactivitySeconds = int32_t(n); }, "the door's own limit is used");
     } else if (k == "aliasrule") {
       const std::string v = Lower(value);
       if (v == "free")
@@ -95,14 +96,17 @@ struct Reader {
     } else if (k == "maskedwords") {
       FileName("MaskedWords", value, s.MaskedWordsFile);
     } else if (k == "logmaxkb") {
-      Number("LogMaxKB", value, 0, int64_t(1) << 30, [&](int64_t n) { s.LogMaxKB = n; },
-             "the log is not limited");
+      Number(
+          "LogMaxKB", value, 0, int64_t(1) << 30, [&](int64_t n) { s.LogMaxKB = n; },
+          "the log is not limited");
     } else if (k == "recentlines") {
-      Number("RecentLines", value, 0, 100, [&](int64_t n) { s.RecentLines = int(n); },
-             "recent lines stay off");
+      Number(
+          "RecentLines", value, 0, 100, [&](int64_t n) { s.RecentLines = int(n); },
+          "recent lines stay off");
     } else if (k == "recentminutes") {
-      Number("RecentMinutes", value, 1, 10080, [&](int64_t n) { s.RecentMinutes = int(n); },
-             "60 minutes are used");
+      Number(
+          "RecentMinutes", value, 1, 10080, [&](int64_t n) { s.RecentMinutes = int(n); },
+          "60 minutes are used");
     } else {
       complaints.push_back(std::string(kSysopSettingsName) + ": unknown key " + key +
                            " in [gabline]; ignored");

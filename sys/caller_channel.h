@@ -20,8 +20,8 @@ class CallerChannel {
   // found) and flow 3 (RTS/CTS and XON/XOFF). With fossil 1 the "driver
   // answer" is stored in irqOrStatus: 6484 means the channel is usable.
   // Returns 0, or a door error number when the device cannot be opened.
-  virtual int ComOpen(int port, int& irqOrStatus, int dataBits, int parity, int32_t speed,
-                      int flow, int fossil) = 0;
+  virtual int ComOpen(int port, int& irqOrStatus, int dataBits, int parity, int32_t speed, int flow,
+                      int fossil) = 0;
   // Releases the line and restores its settings as found. Never hangs up.
   virtual void ComClose() = 0;
   // Discards received characters not yet read. Harmless when not open.

@@ -48,7 +48,9 @@ int64_t SystemClock::FileStampNs() {
 
 void SystemClock::SleepMs(int64_t ms) {
   if (ms <= 0) return;
-  struct timespec ts {ms / 1000, (ms % 1000) * 1000000};
+  struct timespec ts {
+    ms / 1000, (ms % 1000) * 1000000
+  };
   while (nanosleep(&ts, &ts) != 0) {
   }
 }

@@ -7,25 +7,35 @@ namespace gabline {
 
 int DoorCodeFromErrno(int err) {
   switch (err) {
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: return kErrPermissionDenied;
+    case EROFS:
+      return kErrPermissionDenied;
     case ENOSPC:
-    case EDQUOT: return kErrDiskFull;
-    case EEXIST: return kErrFileExists;
-    case EIO: return kErrDeviceIo;
+    case EDQUOT:
+      return kErrDiskFull;
+    case EEXIST:
+      return kErrFileExists;
+    case EIO:
+      return kErrDeviceIo;
     case ERANGE:
-    case EOVERFLOW: return kErrOverflow;
-    case EBUSY: return kErrFileAlreadyOpen;
-    default: return kErrDeviceIo;
+    case EOVERFLOW:
+      return kErrOverflow;
+    case EBUSY:
+      return kErrFileAlreadyOpen;
+    default:
+      return kErrDeviceIo;
   }
 }
 
 void ThrowErrno(int err, int location, const std::string& what) {
-  throw DoorError(DoorCodeFromErrno(err), location,
-                  what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err));
+  throw DoorError(
+      DoorCodeFromErrno(err), location,
+      what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err));
 }
 
 }  // namespace gabline

@@ -15,7 +15,7 @@ enum DoorErrorCode : int {
   kErrOverflow = 6,             // a number that does not fit its field
   kErrOutOfMemory = 7,
   kErrSubscriptOutOfRange = 9,
-  kErrTypeMismatch = 13,        // a file that is not text
+  kErrTypeMismatch = 13,  // a file that is not text
   kErrOutOfStringSpace = 14,
   kErrFileNotFound = 53,
   kErrFileAlreadyOpen = 55,  // also: a node already held by a live session

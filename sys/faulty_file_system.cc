@@ -96,9 +96,8 @@ int FaultyFileSystem::PublishNew(const std::string& path, std::string_view data,
   return inner_.PublishNew(path, data, mtime_ns, temp_ext, durable);
 }
 
-int FaultyFileSystem::WriteTempFile(const std::string& dir, std::string_view data,
-                                    int64_t mtime_ns, const std::string& temp_ext, bool durable,
-                                    std::string& temp) {
+int FaultyFileSystem::WriteTempFile(const std::string& dir, std::string_view data, int64_t mtime_ns,
+                                    const std::string& temp_ext, bool durable, std::string& temp) {
   if (int err = Check(FsOp::kWriteTempFile)) return err;
   return inner_.WriteTempFile(dir, data, mtime_ns, temp_ext, durable, temp);
 }

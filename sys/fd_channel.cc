@@ -105,8 +105,8 @@ bool FdChannel::ReadOnce() {
   }
   if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
   char buf[4096];
-  const ssize_t n = in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
-                               : read(in_fd_, buf, sizeof buf);
+  const ssize_t n =
+      in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT) : read(in_fd_, buf, sizeof buf);
   if (n > 0) {
     TakeInput(std::string_view(buf, size_t(n)));
     return true;

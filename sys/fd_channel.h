@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "sys/caller_channel.h"
-#include "terminal/input_folding.h"
 #include "sys/telnet_filter.h"
+#include "terminal/input_folding.h"
 #include "terminal/utf8_output.h"
 
 namespace gabline {
@@ -87,7 +87,7 @@ class FdChannel : public CallerChannel {
   int out_fd_ = -1;
   bool in_socket_ = false;
   bool out_socket_ = false;
-  bool same_end_ = false;  // input and output are one descriptor or one terminal
+  bool same_end_ = false;    // input and output are one descriptor or one terminal
   size_t out_chunk_ = 4096;  // largest write on a blocking descriptor after POLLOUT
   bool attached_ = false;
   bool lost_ = false;

@@ -202,8 +202,8 @@ int FileServices::CanOpen(const std::string& name) {
   return (found != cut && fs_.CanRead(found)) ? -1 : 0;
 }
 
-int FileServices::Search(const std::string& pattern, int attribute,
-                         std::vector<std::string>& names, bool with_others) {
+int FileServices::Search(const std::string& pattern, int attribute, std::vector<std::string>& names,
+                         bool with_others) {
   names.clear();
   std::string cut = CutName(pattern, kMaxName);
   if (cut.empty()) return kNotFound;

@@ -397,9 +397,8 @@ int PosixFileSystem::PublishNew(const std::string& path, std::string_view data, 
   return err;
 }
 
-int PosixFileSystem::WriteTempFile(const std::string& dir, std::string_view data,
-                                   int64_t mtime_ns, const std::string& temp_ext, bool durable,
-                                   std::string& temp) {
+int PosixFileSystem::WriteTempFile(const std::string& dir, std::string_view data, int64_t mtime_ns,
+                                   const std::string& temp_ext, bool durable, std::string& temp) {
   // WriteTemp places the temporary file beside the path it is given. A
   // message is for the door's group from the start, as PublishNew's.
   return WriteTemp(dir + "/~", data, 0660, temp_ext, mtime_ns, durable, false, temp);
@@ -469,13 +468,15 @@ bool ParseBackup(const std::string& text, std::string& old, std::string& data) {
 // it with the old tail not yet cut.
 bool IsHalfRewritten(const std::string& now, const std::string& old, const std::string& data) {
   size_t same_as_new = 0;
-  while (same_as_new < now.size() && same_as_new < data.size() && now[same_as_new] == data[same_as_new]) {
+  while (same_as_new < now.size() && same_as_new < data.size() &&
+         now[same_as_new] == data[same_as_new]) {
     ++same_as_new;
   }
   if (now.size() > old.size()) return same_as_new == now.size();  // new beyond the old end
   if (now.size() != old.size()) return false;
   size_t same_tail = 0;  // how much of the end agrees with the old content
-  while (same_tail < now.size() && now[now.size() - 1 - same_tail] == old[old.size() - 1 - same_tail]) {
+  while (same_tail < now.size() &&
+         now[now.size() - 1 - same_tail] == old[old.size() - 1 - same_tail]) {
     ++same_tail;
   }
   return now.size() - same_tail <= same_as_new;
@@ -556,8 +557,9 @@ int PosixFileSystem::RecoverInPlace(const std::string& path, bool& restored) {
     std::string now;
     struct stat st;
     if (file.ok() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size <= 2 * kRestoreLimit && ReadOpenFile(file.get(), st, now, 2 * kRestoreLimit) == 0 &&
-        now != old && now != data && IsHalfRewritten(now, old, data)) {
+        st.st_size <= 2 * kRestoreLimit &&
+        ReadOpenFile(file.get(), st, now, 2 * kRestoreLimit) == 0 && now != old && now != data &&
+        IsHalfRewritten(now, old, data)) {
       err = PwriteAll(file.get(), old, 0);
       if (err == 0 && ::ftruncate(file.get(), off_t(old.size())) != 0) err = LastError();
       if (err == 0 && ::fsync(file.get()) != 0) err = LastError();

@@ -26,7 +26,7 @@ struct FileInfo {
   bool is_link = false;  // set by LinkStat only: the name is a symbolic link
   uid_t uid = 0;         // the owner (of the link itself, from LinkStat)
   uint64_t inode = 0;
-  uint64_t links = 0;    // the number of names the file has
+  uint64_t links = 0;  // the number of names the file has
   // A plain file: no directory, device, FIFO or socket.
   bool IsRegular() const { return exists && S_ISREG(mode); }
   bool IsFifo() const { return exists && S_ISFIFO(mode); }
@@ -40,9 +40,9 @@ constexpr int kErrNotRegularFile = EINVAL;
 
 // The answer of TestLock about a lock file of another process.
 enum class LockState {
-  kHeld,      // some process holds a lock on it
-  kFree,      // it is there and no process holds it
-  kUnknown,   // missing, not a plain file, or the file system cannot tell
+  kHeld,     // some process holds a lock on it
+  kFree,     // it is there and no process holds it
+  kUnknown,  // missing, not a plain file, or the file system cannot tell
 };
 
 // One entry of a directory scan.

@@ -150,7 +150,8 @@ TEST(KillSafeWritesTest, CallerDataIsTheOwnersOnlyUntilTheFileTakesItsMode) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
       struct stat st;
-      if (name[0] == '~' && stat(e.path().c_str(), &st) == 0) temp_modes.push_back(st.st_mode & 0777);
+      if (name[0] == '~' && stat(e.path().c_str(), &st) == 0)
+        temp_modes.push_back(st.st_mode & 0777);
     }
   });
   PosixFileSystem fs;

@@ -72,9 +72,8 @@ int ConnectMonitor(const std::string& dir, int node) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   memcpy(addr.sun_path, name.c_str(), name.size() + 1);
-  const bool ok = InDirectory(dir, [&] {
-    return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  });
+  const bool ok = InDirectory(
+      dir, [&] { return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0; });
   if (!ok) {
     const int saved = errno;
     close(fd);

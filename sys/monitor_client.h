@@ -9,8 +9,8 @@
 #include <string>
 
 #include "sys/clock.h"
-#include "terminal/local_screen.h"
 #include "sys/monitor_protocol.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 

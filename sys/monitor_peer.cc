@@ -11,8 +11,7 @@ bool MonitorTrustsPeer(uid_t peer_uid, uid_t monitor_uid, uid_t dir_owner) {
   return monitor_uid == 0 && peer_uid == dir_owner;
 }
 
-bool MonitorPeerTrusted(int fd, const std::string& dir, const std::string& name,
-                        std::string& why) {
+bool MonitorPeerTrusted(int fd, const std::string& dir, const std::string& name, std::string& why) {
   const std::string base = dir.empty() ? std::string(".") : dir;
   struct stat dir_st {};
   if (stat(base.c_str(), &dir_st) != 0) {

@@ -51,7 +51,9 @@ TEST(MonitorPeerTest, ALinkUnderTheSocketsNameIsRefusedAndTheRealSocketTrusted) 
 }
 
 TEST(MonitorPeerTest, ControlBytesNeverReachTheSysopsTerminal) {
-  EXPECT_EQ(TerminalSafe("Bob\x1b[2J\x07 Smith\x9b" "1m\x7f"), "Bob?[2J? Smith?1m?");
+  EXPECT_EQ(TerminalSafe("Bob\x1b[2J\x07 Smith\x9b"
+                         "1m\x7f"),
+            "Bob?[2J? Smith?1m?");
   EXPECT_EQ(TerminalSafe("Caf\xe9 Ren\xa0"), "Caf\xe9 Ren\xa0");
 }
 

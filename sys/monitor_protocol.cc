@@ -17,9 +17,7 @@ void PutU16(std::string& out, int value) {
   out.push_back(char(value & 0xFF));
 }
 
-int GetU16(std::string_view in, size_t at) {
-  return (uint8_t(in[at]) << 8) | uint8_t(in[at + 1]);
-}
+int GetU16(std::string_view in, size_t at) { return (uint8_t(in[at]) << 8) | uint8_t(in[at + 1]); }
 
 void PutText(std::string& out, std::string_view text) {
   text = text.substr(0, 255);

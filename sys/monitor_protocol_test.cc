@@ -8,8 +8,8 @@ namespace gabline {
 namespace {
 
 TEST(MonitorFrameReader, FramesSplitAnywhereComeOutWhole) {
-  const std::string stream = EncodeKey(std::string{'\0', 68}) + EncodeFrame(MonitorFrameType::kBell) +
-                             EncodeCursor(24, 80, false);
+  const std::string stream = EncodeKey(std::string{'\0', 68}) +
+                             EncodeFrame(MonitorFrameType::kBell) + EncodeCursor(24, 80, false);
   MonitorFrameReader reader;
   std::vector<MonitorFrame> frames;
   MonitorFrame frame;
@@ -28,7 +28,10 @@ TEST(MonitorFrameReader, FramesSplitAnywhereComeOutWhole) {
 
 TEST(MonitorFrameReader, UnknownTypeIsSkippedWhole) {
   MonitorFrameReader reader;
-  reader.Feed(std::string("Z\x00\x03" "abc", 6) + EncodeKey("x"));
+  reader.Feed(std::string("Z\x00\x03"
+                          "abc",
+                          6) +
+              EncodeKey("x"));
   MonitorFrame frame;
   ASSERT_TRUE(reader.Next(frame));
   EXPECT_EQ(frame.type, 'Z');
@@ -94,7 +97,8 @@ TEST(ApplyScreenFrame, CellsStayOnTheirRowAndBadOnesChangeNothing) {
   const LocalScreen before = screen;
   for (const std::string& bad :
        {EncodeCells(0, 1, "q\x07"), EncodeCells(26, 1, "q\x07"), EncodeCells(3, 0, "q\x07"),
-        EncodeFrame(MonitorFrameType::kCells, "\x01"), EncodeFrame(MonitorFrameType::kCursor, "")}) {
+        EncodeFrame(MonitorFrameType::kCells, "\x01"),
+        EncodeFrame(MonitorFrameType::kCursor, "")}) {
     ApplyScreenFrame(Frame(bad), screen);
   }
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen.RowText(r), before.RowText(r)) << r;

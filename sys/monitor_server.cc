@@ -37,9 +37,7 @@ struct MonitorServer::Monitor {
   uint64_t bells = 0;
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string MonitorSocketName(int node) { return "MON" + std::to_string(node) + ".SCK"; }
 
@@ -76,17 +74,15 @@ std::unique_ptr<MonitorServer> MonitorServer::Open(const std::string& dir, int n
   return server;
 }
 
-MonitorServer::MonitorServer(LocalConsole& inner, Clock& clock, StatusSource status,
-                             int listen_fd, std::string path)
+MonitorServer::MonitorServer(LocalConsole& inner, Clock& clock, StatusSource status, int listen_fd,
+                             std::string path)
     : inner_(inner),
       clock_(clock),
       status_(std::move(status)),
       listen_fd_(listen_fd),
       path_(std::move(path)) {}
 
-MonitorServer::~MonitorServer() {
-  Shutdown();
-}
+MonitorServer::~MonitorServer() { Shutdown(); }
 
 void MonitorServer::Shutdown() {
   if (shut_) return;
@@ -232,8 +228,7 @@ void MonitorServer::Update(Monitor& m) {
     bytes += EncodeCells(run.row, run.col, cells);
   }
   const int visible = screen.cursor_visible() ? 1 : 0;
-  if (screen.row() != m.cursor_row || screen.col() != m.cursor_col ||
-      visible != m.cursor_visible) {
+  if (screen.row() != m.cursor_row || screen.col() != m.cursor_col || visible != m.cursor_visible) {
     bytes += EncodeCursor(screen.row(), screen.col(), visible == 1);
     m.cursor_row = screen.row();
     m.cursor_col = screen.col();

@@ -20,8 +20,8 @@
 
 #include "sys/clock.h"
 #include "sys/local_console.h"
-#include "terminal/local_screen.h"
 #include "sys/monitor_protocol.h"
+#include "terminal/local_screen.h"
 
 namespace gabline {
 
@@ -60,9 +60,9 @@ class MonitorServer : public LocalConsole {
   // unless handed over with Keep(). `status` answers what a monitor is told
   // on connect. Returns nullptr, with the reason in `problem`, when the
   // socket cannot be made.
-  static std::unique_ptr<MonitorServer> Open(const std::string& dir, int node,
-                                             LocalConsole& inner, Clock& clock,
-                                             StatusSource status, std::string& problem);
+  static std::unique_ptr<MonitorServer> Open(const std::string& dir, int node, LocalConsole& inner,
+                                             Clock& clock, StatusSource status,
+                                             std::string& problem);
   ~MonitorServer() override;
 
   // Makes the server own the inner console.

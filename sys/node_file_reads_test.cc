@@ -41,9 +41,8 @@ TEST_F(NodeFileReadsTest, OnlyAPlainFileOfTheLimitIsRead) {
     int err;
   };
   const Case cases[] = {
-      {"PU000001.4", 0},           {"PU000002.4", ELOOP},
-      {"PU000003.4", kErrNotRegularFile}, {"PU000004.4", EISDIR},
-      {"PU000005.4", ELOOP},       {"PU000006.4", EFBIG},
+      {"PU000001.4", 0},      {"PU000002.4", ELOOP}, {"PU000003.4", kErrNotRegularFile},
+      {"PU000004.4", EISDIR}, {"PU000005.4", ELOOP}, {"PU000006.4", EFBIG},
       {"PU000007.4", ENOENT},
   };
   for (const Case& c : cases) {

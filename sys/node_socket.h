@@ -13,7 +13,6 @@ namespace gabline {
 // session's (the caller holds the node's lock) and is replaced; anything
 // else by that name is the sysop's and stays. Returns the descriptor, or -1
 // with `problem` saying why.
-int OpenNodeSocket(const std::string& dir, const std::string& name, int type,
-                   std::string& problem);
+int OpenNodeSocket(const std::string& dir, const std::string& name, int type, std::string& problem);
 
 }  // namespace gabline

@@ -120,14 +120,12 @@ TEST(SerialChannelTest, InheritedLineStaysOpenAndCannotReopen) {
 
 TEST(ChannelFactoryTest, MakesTheChosenBackEnd) {
   EXPECT_NE(dynamic_cast<NullChannel*>(MakeChannel({}).get()), nullptr);
-  EXPECT_NE(dynamic_cast<StdioChannel*>(MakeChannel({.kind = ChannelKind::kStdio}).get()),
+  EXPECT_NE(dynamic_cast<StdioChannel*>(MakeChannel({.kind = ChannelKind::kStdio}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<SerialChannel*>(MakeChannel({.kind = ChannelKind::kSerialPort}).get()),
             nullptr);
   EXPECT_NE(
-      dynamic_cast<SerialChannel*>(MakeChannel({.kind = ChannelKind::kSerialPort}).get()),
+      dynamic_cast<SocketChannel*>(MakeChannel({.kind = ChannelKind::kSocket, .fd = 1000}).get()),
       nullptr);
-  EXPECT_NE(dynamic_cast<SocketChannel*>(
-                MakeChannel({.kind = ChannelKind::kSocket, .fd = 1000}).get()),
-            nullptr);
 }
 
 }  // namespace

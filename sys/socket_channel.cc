@@ -13,8 +13,7 @@ constexpr int kCloseFlushMs = 2000;
 
 }  // namespace
 
-SocketChannel::SocketChannel(int fd, const ChannelOptions& options)
-    : FdChannel(options), fd_(fd) {}
+SocketChannel::SocketChannel(int fd, const ChannelOptions& options) : FdChannel(options), fd_(fd) {}
 
 SocketChannel::~SocketChannel() { ComClose(); }
 

@@ -43,7 +43,9 @@ TEST(SocketChannelTest, TelnetNegotiationAndEscapesArriveAsNothingAndTextAsText)
   EXPECT_EQ(Open(ch), 6484);
   // WILL TTYPE, a key, IAC IAC (the data byte 255, no UTF-8: dropped), an
   // "é" in UTF-8 (CP437 130), Enter as CR NUL, a key.
-  WriteAll(sp.caller, "\xff\xfb\x18" "a\xff\xff\xc3\xa9\r\0b"s);
+  WriteAll(sp.caller,
+           "\xff\xfb\x18"
+           "a\xff\xff\xc3\xa9\r\0b"s);
   EXPECT_EQ(KeysFor(ch), "a\x82\rb");
   EXPECT_EQ(ReadFor(sp.caller, 100), "\xff\xfe\x18");  // DONT TTYPE, once
   ch.ComSendString("x\xffy");

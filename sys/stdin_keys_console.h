@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sys/clock.h"
-#include "terminal/key_decoder.h"
 #include "sys/local_console.h"
+#include "terminal/key_decoder.h"
 
 namespace gabline {
 

@@ -14,8 +14,8 @@ constexpr int kCloseFlushMs = 2000;
 
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
-         S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST(StdioChannelTest, XoffHoldsOutputUntilXon) {
   MakeCooked(pty.slave);
   StdioChannel ch({}, pty.slave, pty.slave);
   Open(ch);
-  WriteAll(pty.master, "a\x13" "b");
+  WriteAll(pty.master,
+           "a\x13"
+           "b");
   EXPECT_EQ(KeysFor(ch), "ab");
   EXPECT_TRUE(ch.OutputHeld());
 
@@ -188,7 +190,9 @@ TEST(StdioChannelTest, PipesCarryKeysAndFlowControl) {
   Pipes p;
   StdioChannel ch({}, p.in[0], p.out[1]);
   EXPECT_EQ(Open(ch), 6484);
-  WriteAll(p.in[1], "\x13" "q\r\n");
+  WriteAll(p.in[1],
+           "\x13"
+           "q\r\n");
   EXPECT_EQ(KeysFor(ch), "q\r");
   ch.ComQueueString("held");
   EXPECT_EQ(ReadFor(p.out[0], 100), "");
@@ -235,9 +239,13 @@ TEST(StdioChannelTest, Utf8OutputAndUtf8InputToCp437) {
   Open(ch);
   ch.ComSendString("\xda\xc4\xbf\x1b[0m\r\n");
   EXPECT_EQ(ReadFor(pty.master), "\u250c\u2500\u2510\x1b[0m\r\n");
-  WriteAll(pty.master, "ca\xc3\xa9" "f\xe2\x82\xac!");
+  WriteAll(pty.master,
+           "ca\xc3\xa9"
+           "f\xe2\x82\xac!");
   // é has a CP437 glyph (130), the euro sign none.
-  EXPECT_EQ(KeysFor(ch), "ca\x82" "f!");
+  EXPECT_EQ(KeysFor(ch),
+            "ca\x82"
+            "f!");
 }
 
 TEST(StdioChannelTest, PurgeDiscardsWhatArrived) {

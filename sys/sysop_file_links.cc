@@ -9,7 +9,9 @@ bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
   if (fs.LinkStat(path, link) != 0 || !link.exists || !link.is_link) return true;
   if (link.uid == 0 || link.uid == ::geteuid()) return true;
   const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   FileInfo dir_info;
   return fs.LinkStat(dir, dir_info) == 0 && dir_info.exists && !dir_info.is_link &&
          dir_info.uid == link.uid;

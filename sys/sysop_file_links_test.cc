@@ -20,11 +20,11 @@ TEST(SysopFileLinksTest, ALinkCountsOnlyFromTheDoorsAccountTheDirectorysOwnerOrR
   const std::string link = dir.path() + "/brief.ans";
   ASSERT_EQ(symlink((dir.path() + "/brief.asc").c_str(), link.c_str()), 0);
   EXPECT_TRUE(LinkOwnerTrusted(fs, dir.path() + "/brief.asc"));  // no link at all
-  EXPECT_TRUE(LinkOwnerTrusted(fs, link));                        // the door's own
+  EXPECT_TRUE(LinkOwnerTrusted(fs, link));                       // the door's own
   ASSERT_EQ(lchown(link.c_str(), kStranger, kStranger), 0);
-  EXPECT_FALSE(LinkOwnerTrusted(fs, link));                       // another account's
+  EXPECT_FALSE(LinkOwnerTrusted(fs, link));  // another account's
   ASSERT_EQ(chown(dir.path().c_str(), kStranger, kStranger), 0);
-  EXPECT_TRUE(LinkOwnerTrusted(fs, link));                        // the directory's owner
+  EXPECT_TRUE(LinkOwnerTrusted(fs, link));  // the directory's owner
   ASSERT_EQ(chown(dir.path().c_str(), 0, 0), 0);
 }
 

@@ -99,8 +99,10 @@ void TelnetFilter::Input(std::string_view wire, std::string& data, std::string&)
     const unsigned char b = static_cast<unsigned char>(c);
     switch (st) {
       case S::kData:
-        if (b == kIac) st = S::kCommand;
-        else data.push_back(c);
+        if (b == kIac)
+          st = S::kCommand;
+        else
+          data.push_back(c);
         break;
       case S::kCommand:
         if (b == kIac) {

@@ -9,8 +9,8 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb',
-               SB = '\xfa', SE = '\xf0', NOP = '\xf1';
+constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb', SB = '\xfa',
+               SE = '\xf0', NOP = '\xf1';
 constexpr char ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 std::string Cmd(char verb, char option) { return {IAC, verb, option}; }
@@ -18,10 +18,12 @@ std::string Cmd(char verb, char option) { return {IAC, verb, option}; }
 TEST(TelnetFilterTest, CommandsAndSubnegotiationsAreNoInput) {
   TelnetFilter t;
   std::string data, reply;
-  const std::string wire = "a"s + IAC + NOP + "b" + IAC + SB + NAWS + "\0\x50\0\x18"s + IAC +
-                           SE + "c" + IAC + IAC + "d";
+  const std::string wire =
+      "a"s + IAC + NOP + "b" + IAC + SB + NAWS + "\0\x50\0\x18"s + IAC + SE + "c" + IAC + IAC + "d";
   t.Input(wire, data, reply);
-  EXPECT_EQ(data, "abc\xff" "d");
+  EXPECT_EQ(data,
+            "abc\xff"
+            "d");
   EXPECT_EQ(reply, "");
 }
 
@@ -38,8 +40,13 @@ TEST(TelnetFilterTest, SplitCommandsAndEscapesAcrossReads) {
 TEST(TelnetFilterTest, OutputDoublesIac) {
   TelnetFilter t;
   std::string wire;
-  t.Output("a\xff" "b\xff\xff", wire);
-  EXPECT_EQ(wire, "a\xff\xff" "b\xff\xff\xff\xff");
+  t.Output(
+      "a\xff"
+      "b\xff\xff",
+      wire);
+  EXPECT_EQ(wire,
+            "a\xff\xff"
+            "b\xff\xff\xff\xff");
 }
 
 #ifdef GABLINE_HAVE_LIBTELNET
@@ -62,10 +69,14 @@ std::string CarelessClientAnswers(const std::string& wire) {
   for (size_t i = 0; i + 2 < wire.size(); ++i) {
     if (wire[i] != IAC) continue;
     const char verb = wire[i + 1], opt = wire[i + 2];
-    if (verb == WILL) out += Cmd(DO, opt);
-    else if (verb == WONT) out += Cmd(DONT, opt);
-    else if (verb == DO) out += Cmd(WILL, opt);
-    else if (verb == DONT) out += Cmd(WONT, opt);
+    if (verb == WILL)
+      out += Cmd(DO, opt);
+    else if (verb == WONT)
+      out += Cmd(DONT, opt);
+    else if (verb == DO)
+      out += Cmd(WILL, opt);
+    else if (verb == DONT)
+      out += Cmd(WONT, opt);
     i += 2;
   }
   return out;
@@ -74,8 +85,8 @@ std::string CarelessClientAnswers(const std::string& wire) {
 TEST(TelnetFilterTest, NoNegotiationLoop) {
   TelnetFilter t;
   std::string data;
-  std::string to_door = Cmd(WILL, TTYPE) + Cmd(WILL, NAWS) + Cmd(DO, ECHO_) + Cmd(DO, SGA) +
-                        Cmd(WILL, SGA);
+  std::string to_door =
+      Cmd(WILL, TTYPE) + Cmd(WILL, NAWS) + Cmd(DO, ECHO_) + Cmd(DO, SGA) + Cmd(WILL, SGA);
   int rounds = 0;
   while (!to_door.empty() && rounds < 10) {
     std::string reply;

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "sys/keyboard_signals.h"
-#include "terminal/cp437.h"
 #include "sys/stdin_keys_console.h"
 #include "terminal/cp437.h"
 

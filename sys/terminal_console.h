@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sys/clock.h"
-#include "terminal/key_decoder.h"
 #include "sys/local_console.h"
+#include "terminal/key_decoder.h"
 #include "terminal/local_screen.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header

@@ -40,8 +40,7 @@ class WakeSocket {
   // replacing a socket a dead session left there: call it only while
   // holding the node's lock. Anything else under that name is the sysop's
   // and stays. nullptr, with the reason in `problem`, when it cannot be made.
-  static std::unique_ptr<WakeSocket> Open(const std::string& dir, int node,
-                                          std::string& problem);
+  static std::unique_ptr<WakeSocket> Open(const std::string& dir, int node, std::string& problem);
   // Closes the socket and removes its name while it is still this one's.
   ~WakeSocket();
   WakeSocket(const WakeSocket&) = delete;

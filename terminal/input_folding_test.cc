@@ -21,19 +21,19 @@ TEST(InputFoldingTest, EnterKeysAndFlowControl) {
       {{"a\r"}, "a\r"},
       {{"a\r\nb"}, "a\rb"},
       {{"a\r\0b"s}, "a\rb"},
-      {{"\n"}, "\n"},                   // a lone LF stays
+      {{"\n"}, "\n"},  // a lone LF stays
       {{"a\nb"}, "a\nb"},
-      {{"\0"s}, "\0"s},                 // a lone NUL stays too
-      {{"\r\r\n"}, "\r\r"},             // two Enters, the second as CR LF
-      {{"\r\n\n"}, "\r\n"},             // CR LF then a lone LF
+      {{"\0"s}, "\0"s},      // a lone NUL stays too
+      {{"\r\r\n"}, "\r\r"},  // two Enters, the second as CR LF
+      {{"\r\n\n"}, "\r\n"},  // CR LF then a lone LF
       {{"\r\n\r\0"s}, "\r\r"},
-      {{"\r", "\n"}, "\r"},             // split between two reads
+      {{"\r", "\n"}, "\r"},  // split between two reads
       {{"\r", "\0x"s}, "\rx"},
       {{"\r", "", "\n"}, "\r"},
-      {{"x\x13y"}, "xy", true},          // XOFF holds output, is no key
-      {{"x\x13y\x11z"}, "xyz", false},   // XON releases it
+      {{"x\x13y"}, "xy", true},         // XOFF holds output, is no key
+      {{"x\x13y\x11z"}, "xyz", false},  // XON releases it
       {{"\x13", "\x11"}, "", false},
-      {{"\r\x13\n"}, "\r", true},        // flow control inside a CR LF
+      {{"\r\x13\n"}, "\r", true},  // flow control inside a CR LF
   };
   for (const FoldCase& c : cases) {
     InputFolding folding;

@@ -20,9 +20,15 @@ struct FinalKey {
 // "ESC [ ... final" and "ESC O final" with the final byte alone naming the
 // key (the numbers before it only carry modifiers).
 constexpr FinalKey kFinalKeys[] = {
-    {'A', kScanUp},   {'B', kScanDown},          {'C', kScanRight},
-    {'D', kScanLeft}, {'H', kScanHome},          {'F', kScanEnd},
-    {'P', kScanF1},   {'Q', FunctionKeyScan(2)}, {'R', FunctionKeyScan(3)},
+    {'A', kScanUp},
+    {'B', kScanDown},
+    {'C', kScanRight},
+    {'D', kScanLeft},
+    {'H', kScanHome},
+    {'F', kScanEnd},
+    {'P', kScanF1},
+    {'Q', FunctionKeyScan(2)},
+    {'R', FunctionKeyScan(3)},
     {'S', FunctionKeyScan(4)},
 };
 
@@ -33,24 +39,15 @@ struct TildeKey {
 
 // "ESC [ number ~": the editing keys and the function keys.
 constexpr TildeKey kTildeKeys[] = {
-    {1, kScanHome},
-    {2, kScanInsert},
-    {3, kScanDelete},
-    {4, kScanEnd},
-    {5, kScanPageUp},
-    {6, kScanPageDown},
-    {7, kScanHome},
-    {8, kScanEnd},
-    {11, FunctionKeyScan(1)},
-    {12, FunctionKeyScan(2)},
-    {13, FunctionKeyScan(3)},
-    {14, FunctionKeyScan(4)},
-    {15, FunctionKeyScan(5)},
-    {17, FunctionKeyScan(6)},
-    {18, FunctionKeyScan(7)},
-    {19, FunctionKeyScan(8)},
-    {20, FunctionKeyScan(9)},
-    {21, FunctionKeyScan(10)},
+    {1, kScanHome},           {2, kScanInsert},
+    {3, kScanDelete},         {4, kScanEnd},
+    {5, kScanPageUp},         {6, kScanPageDown},
+    {7, kScanHome},           {8, kScanEnd},
+    {11, FunctionKeyScan(1)}, {12, FunctionKeyScan(2)},
+    {13, FunctionKeyScan(3)}, {14, FunctionKeyScan(4)},
+    {15, FunctionKeyScan(5)}, {17, FunctionKeyScan(6)},
+    {18, FunctionKeyScan(7)}, {19, FunctionKeyScan(8)},
+    {20, FunctionKeyScan(9)}, {21, FunctionKeyScan(10)},
 };
 
 // ALT and a key: the PC scan code of that key.

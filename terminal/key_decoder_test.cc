@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/param_names.h"
-
 #include <string>
 #include <vector>
+
+#include "tests/support/param_names.h"
 
 namespace gabline {
 namespace {
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"\xe2\x96\x88", {"\xdb"}},  // full block
         KeyCase{"\xe2\x82\xac", {}},        // the euro sign has no CP437 code
         KeyCase{"\x84x", {"\x84", "x"}},    // a byte that is no UTF-8 lead passes
-        KeyCase{"\xc3x", {"\xc3", "x"}}),  // a broken UTF-8 character passes as bytes
+        KeyCase{"\xc3x", {"\xc3", "x"}}),   // a broken UTF-8 character passes as bytes
     [](const ::testing::TestParamInfo<KeyCase>& info) {
       return testing::CaseName(info.index, info.param.bytes);
     });

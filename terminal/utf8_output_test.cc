@@ -22,19 +22,22 @@ struct InputCase {
 
 TEST(Utf8InputFilterTest, CharactersBecomeCp437OrAreDroppedWhole) {
   const std::vector<InputCase> cases = {
-      {{"a\xc3\xa9" "b"}, "a\x82" "b"},            // é is 130
-      {{"\xc3\xb1\xc2\xa3\xc3\x9c"}, "\xa4\x9c\x9a"},  // ñ 164, £ 156, Ü 154
-      {{"\xe2\x94\x82"}, "\xb3"},                  // a box line
-      {{"\xf0\x9f\x98\x80x"}, "x"},                // an emoji: no CP437 glyph
-      {{"\xe2\x98\xba!"}, "!"},                     // the smiling face would be code 1
-      {{"\xe2\x8c\x82"}, ""},                       // the house would be 127
-      {{"\xe2", "\x94", "\x82z"}, "\xb3z"},          // split across three reads
-      {{"\x82\x81"}, ""},                           // stray continuation bytes
-      {{"\xc3x"}, "x"},                              // a lead byte cut short
-      {{"\xc3\xc3\xa9"}, "\x82"},                   // a cut-short lead, then é
-      {{"\xff\xfe\xc0\xaf\xc1\x81"}, ""},          // never UTF-8
+      {{"a\xc3\xa9"
+        "b"},
+       "a\x82"
+       "b"},                                               // é is 130
+      {{"\xc3\xb1\xc2\xa3\xc3\x9c"}, "\xa4\x9c\x9a"},      // ñ 164, £ 156, Ü 154
+      {{"\xe2\x94\x82"}, "\xb3"},                          // a box line
+      {{"\xf0\x9f\x98\x80x"}, "x"},                        // an emoji: no CP437 glyph
+      {{"\xe2\x98\xba!"}, "!"},                            // the smiling face would be code 1
+      {{"\xe2\x8c\x82"}, ""},                              // the house would be 127
+      {{"\xe2", "\x94", "\x82z"}, "\xb3z"},                // split across three reads
+      {{"\x82\x81"}, ""},                                  // stray continuation bytes
+      {{"\xc3x"}, "x"},                                    // a lead byte cut short
+      {{"\xc3\xc3\xa9"}, "\x82"},                          // a cut-short lead, then é
+      {{"\xff\xfe\xc0\xaf\xc1\x81"}, ""},                  // never UTF-8
       {{"\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80"}, ""},  // over-long, surrogate, too big
-      {{"\xe2\x94\r"}, "\r"},                      // cut short by Enter
+      {{"\xe2\x94\r"}, "\r"},                              // cut short by Enter
   };
   for (const InputCase& c : cases) {
     Utf8InputFilter f;

@@ -2,6 +2,7 @@
 // points the libFuzzer build uses, so every test run (and the sanitizer run)
 // goes over the inputs the fuzzers start from, and every fuzz target keeps
 // building with the normal compiler.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "fuzz/fuzz_target.h"
 

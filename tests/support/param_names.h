@@ -24,18 +24,42 @@ inline std::string SpeltBytes(std::string_view bytes) {
     }
     if (!run.empty()) word(run), run.clear();
     switch (c) {
-      case 0x1b: word("Esc"); break;
-      case '[': word("Br"); break;
-      case '~': word("Tilde"); break;
-      case ';': word("Semi"); break;
-      case '<': word("Lt"); break;
-      case '/': word("Slash"); break;
-      case '.': word("Dot"); break;
-      case '\r': word("Cr"); break;
-      case '\n': word("Lf"); break;
-      case 0x7f: word("Del"); break;
-      case '-': word("Dash"); break;
-      case '_': word("U"); break;
+      case 0x1b:
+        word("Esc");
+        break;
+      case '[':
+        word("Br");
+        break;
+      case '~':
+        word("Tilde");
+        break;
+      case ';':
+        word("Semi");
+        break;
+      case '<':
+        word("Lt");
+        break;
+      case '/':
+        word("Slash");
+        break;
+      case '.':
+        word("Dot");
+        break;
+      case '\r':
+        word("Cr");
+        break;
+      case '\n':
+        word("Lf");
+        break;
+      case 0x7f:
+        word("Del");
+        break;
+      case '-':
+        word("Dash");
+        break;
+      case '_':
+        word("U");
+        break;
       default: {
         char hex[8];
         std::snprintf(hex, sizeof hex, "x%02X", c);
