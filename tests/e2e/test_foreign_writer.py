@@ -16,7 +16,7 @@ import re
 import time
 import unittest
 
-from harness import DoorTestCase, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, fd_caller, HANG_LIMIT, real_clock_only
 
 FOREIGN_NODE = 9
 PROMPT = "Command"
@@ -82,6 +82,7 @@ class ForeignWriter:
                 os.close(fd)
 
 
+@real_clock_only
 class ForeignWriterTest(DoorTestCase):
     def start(self, node, name):
         c = fd_caller(self.dir, self.dir.node(node, name=name))

@@ -17,7 +17,7 @@ import unittest
 
 import pexpect
 
-from harness import BIN, HANG_LIMIT, Caller, DoorDir
+from harness import BIN, FAKE_START, HANG_LIMIT, Caller, DoorDir
 
 DOOR = 47011      # the BBS's account and the door directory's group
 INTRUDER = 47012  # another account in the door's group
@@ -59,6 +59,8 @@ def as_account(uid, gid, argv, **kw):
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root: plays other accounts with setpriv")
+@unittest.skipIf(bool(FAKE_START), "plays other accounts: the fake clock's shared state, made by "
+                 "the first preloaded process, cannot be opened by the other uids; real clock only")
 class SharedDirectoryTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
