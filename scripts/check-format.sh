@@ -15,7 +15,7 @@ if ! command -v "$tool" >/dev/null 2>&1; then
   echo "check-format: skipped: $tool is not installed (scripts/install-deps.sh test installs it)"
   exit 77
 fi
-files=$(find terminal sys settings session dropfiles display door chat bridge tests bench fuzz \
+files=$(find terminal sys settings session dropfiles display door chat bridge program tests bench fuzz \
           \( -name '*.cc' -o -name '*.h' \) -type f 2>/dev/null | sort)
 if [ $fix -eq 1 ]; then
   echo "$files" | xargs "$tool" -i --style=file

@@ -11,8 +11,8 @@
 #   5 door       the door kit
 #   6 chat       the chat
 #   7 bridge     the IRC bridge
+#   9 program    the program's entry (main.cc): it stands on every folder
 #
-# The program's entry (chat/main.cc) stands on every folder.
 # The test support goes with the layer it builds on: tests/support/test_door.h
 # (a door on doubles) with session, the rest (temporary directories, test
 # names) with terminal, since it includes nothing of ours. fuzz/,
@@ -20,7 +20,7 @@
 #
 # Also: the operating system's headers (poll.h, termios.h, fcntl.h,
 # sys/*.h, unistd.h, signal.h) appear in production code only in sys/ and
-# in the program's entry (chat/main.cc); tests may use them.
+# in the program's entry (program/main.cc); tests may use them.
 #
 # Usage: scripts/check-layers.sh [source root]. Exit 1 with one line per
 # offending include.
@@ -29,7 +29,7 @@ cd "$root" || exit 2
 
 rank() {
   case "$1" in
-    chat/main.cc) echo 9 ;;  # the program's entry stands on everything
+    program/*) echo 9 ;;  # the program's entry stands on everything
     tests/support/test_door.*) echo 3 ;;
     tests/support/*) echo 0 ;;
     terminal/*) echo 0 ;;
@@ -47,7 +47,7 @@ rank() {
 folder() { echo "${1%%/*}"; }
 
 status=0
-for dir in terminal sys settings session dropfiles display door chat bridge; do
+for dir in terminal sys settings session dropfiles display door chat bridge program; do
   [ -d "$dir" ] || continue
   for file in "$dir"/*.cc "$dir"/*.h; do
     [ -f "$file" ] || continue
@@ -65,7 +65,7 @@ for dir in terminal sys settings session dropfiles display door chat bridge; do
         fi
       done
     case "$file" in
-      *_test.cc|*_test_support.h|*_test_util.h|*_test.h|chat/main.cc) continue ;;
+      *_test.cc|*_test_support.h|*_test_util.h|*_test.h|program/main.cc) continue ;;
     esac
     [ "$dir" = sys ] && continue
     grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(poll\|termios\|fcntl\|unistd\|signal\)\.h>\|^[[:space:]]*#[[:space:]]*include[[:space:]]*<sys/' "$file" |
