@@ -5,6 +5,16 @@
 namespace gabline {
 namespace {
 
+// How many continuation bytes follow the UTF-8 lead byte `b` (0 for ASCII);
+// -1 when `b` leads no UTF-8 character.
+int ContinuationBytes(unsigned char b) {
+  if (b < 0x80) return 0;
+  if ((b >> 5) == 6) return 1;
+  if ((b >> 4) == 14) return 2;
+  if ((b >> 3) == 30) return 3;
+  return -1;
+}
+
 // The code points of `text`: UTF-8, where a byte that starts no valid
 // UTF-8 character is taken as Latin-1 (what old clients send).
 std::u32string Decode(std::string_view text) {
@@ -12,11 +22,7 @@ std::u32string Decode(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const int more = b < 0x80         ? 0
-                     : (b >> 5) == 6  ? 1
-                     : (b >> 4) == 14 ? 2
-                     : (b >> 3) == 30 ? 3
-                                      : -1;
+    const int more = ContinuationBytes(b);
     char32_t u = more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : more == 3 ? (b & 0x07) : b;
     bool valid = more >= 0 && i + size_t(more) < text.size();
     for (int k = 1; valid && k <= more; ++k) {
@@ -203,11 +209,7 @@ std::string SettingToNetworkText(std::string_view text) {
   bool utf8 = true;
   for (size_t i = 0; i < text.size() && utf8;) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const int more = b < 0x80         ? 0
-                     : (b >> 5) == 6  ? 1
-                     : (b >> 4) == 14 ? 2
-                     : (b >> 3) == 30 ? 3
-                                      : -1;
+    const int more = ContinuationBytes(b);
     utf8 = more >= 0;
     for (int k = 1; utf8 && k <= more; ++k) {
       utf8 = i + size_t(k) < text.size() &&
