@@ -67,20 +67,23 @@ TEST(BridgeConfig, FileReadableByOthersIsRefused) {
   BridgeConfig c;
   for (mode_t mode : {0644, 0640, 0604, 0660}) {
     chmod(path.c_str(), mode);
-    const Status problem = LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c);
+    const Status problem =
+        LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c);
     EXPECT_FALSE(problem.ok()) << mode;
     EXPECT_NE(problem.text().find("may be read by others"), std::string::npos) << problem.text();
     EXPECT_EQ(problem.text().find("p w"), std::string::npos);
   }
   chmod(path.c_str(), 0640);
   EXPECT_EQ(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c).text(),
-            path + " may be read by others (mode 0640); it holds the server's password: chmod 600 " +
+            path +
+                " may be read by others (mode 0640); it holds the server's password: chmod 600 " +
                 path);
   chmod(path.c_str(), 0600);
   const Status read = LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c);
   EXPECT_TRUE(read.ok()) << read.text();
   testing::TempDir empty;
-  const Status missing = LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c);
+  const Status missing =
+      LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c);
   EXPECT_EQ(missing.error(), ENOENT);
   EXPECT_NE(missing.text().find("BRIDGE.INI"), std::string::npos);
 }

@@ -117,7 +117,8 @@ void OpenDropFile(Door& door, const std::string& path, int location) {
   FileInfo info;
   const int stat_err = door.io.fs->Stat(path, info);
   if (door.io.fs->CanRead(path) && stat_err == 0 && info.exists && !info.IsDirectory()) return;
-  const Status reason = LogFileError(door, "open", path, WhyNotOpenable(door, path, stat_err, info));
+  const Status reason =
+      LogFileError(door, "open", path, WhyNotOpenable(door, path, stat_err, info));
   SysopLog(door, "Error reading System File!! (" + path + ")");
   throw DropFileStop{DropFileStop::kSystemFileUnreadable, kErrFileNotFound, location,
                      "drop file cannot be read: " + path, reason.text()};

@@ -13,9 +13,9 @@ std::string FileErrorText(const std::string& operation, const std::string& path,
   const size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string text =
-      Status::FromErrno(err, "cannot " + operation + " " + (name.empty() ? path : name) + " in " + dir)
-          .text();
+  const std::string what =
+      "cannot " + operation + " " + (name.empty() ? path : name) + " in " + dir;
+  std::string text = Status::FromErrno(err, what).text();
   if (!closed_dir.empty()) {
     text += closed_dir == dir ? " (the directory cannot be entered)"
                               : " (the directory " + closed_dir + " cannot be entered)";

@@ -85,8 +85,7 @@ int FaultyFileSystem::Remove(const std::string& path) {
 }
 
 int FaultyFileSystem::WriteReplace(const std::string& path, std::string_view data,
-                                   FilePermissions mode,
-                                   const std::string& temp_ext) {
+                                   FilePermissions mode, const std::string& temp_ext) {
   if (int err = Check(FsOp::kWriteReplace)) return err;
   return inner_.WriteReplace(path, data, mode, temp_ext);
 }

@@ -387,7 +387,8 @@ int PosixFileSystem::Remove(const std::string& path) {
 int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data,
                                   FilePermissions mode, const std::string& temp_ext) {
   std::string temp;
-  if (int err = WriteTemp(path, data, mode_t(mode.bits), temp_ext, 0, true, true, temp); err != 0) return err;
+  const mode_t bits = mode_t(mode.bits);
+  if (int err = WriteTemp(path, data, bits, temp_ext, 0, true, true, temp); err != 0) return err;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = LastError();
     ::unlink(temp.c_str());

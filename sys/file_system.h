@@ -27,10 +27,11 @@ enum class FileKind {
 
 // A file's permission bits as chmod's octal number (0644: the owner reads
 // and writes, group and others read), with the set-id and sticky bits:
-// twelve bits, nothing of the file's kind. Made from a number so that a
-// mode reads as it is written (WriteReplace(path, data, 0660)).
+// twelve bits, nothing of the file's kind. Made from a number without a
+// cast on purpose, so that a mode reads as it is written
+// (WriteReplace(path, data, 0660)).
 struct FilePermissions {
-  constexpr FilePermissions(uint32_t octal = 0) : bits(octal & 07777) {}  // NOLINT: a mode
+  constexpr FilePermissions(uint32_t octal = 0) : bits(octal & 07777) {}
   uint32_t bits;
   // Someone besides the owner (its group or others) may read, write or
   // run the file.
@@ -42,9 +43,9 @@ struct FilePermissions {
 
 // Who owns a file, as the door asks it.
 struct FileOwner {
-  int64_t id = 0;                // the owning account's user id
-  bool this_account = false;     // the account this process runs as (its effective user)
-  bool root = false;             // the superuser
+  int64_t id = 0;             // the owning account's user id
+  bool this_account = false;  // the account this process runs as (its effective user)
+  bool root = false;          // the superuser
 };
 
 struct FileInfo {

@@ -89,8 +89,8 @@ TEST_F(PosixFileSystemTest, EveryKindOfNameIsToldApartWithItsPermissionsAndOwner
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const struct {
     std::string path;
-    FileKind by_name;     // LinkStat: the name itself
-    FileKind by_target;   // Stat: what it leads to
+    FileKind by_name;    // LinkStat: the name itself
+    FileKind by_target;  // Stat: what it leads to
   } cases[] = {
       {P("PLAIN"), FileKind::kRegular, FileKind::kRegular},
       {P("DIR"), FileKind::kDirectory, FileKind::kDirectory},

@@ -14,7 +14,8 @@ bool Full(FileSystem& fs, const LogRotation& r) {
 }
 
 Status Problem(const std::string& what, const std::string& path, int err) {
-  return Status::Failure(what + " " + path + " failed (" + Status::FromErrno(err).text() + ")", err);
+  return Status::Failure(what + " " + path + " failed (" + Status::FromErrno(err).text() + ")",
+                         err);
 }
 
 }  // namespace

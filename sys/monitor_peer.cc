@@ -29,8 +29,8 @@ Status CheckMonitorPeer(int fd, const std::string& dir, const std::string& name)
     return Status::Failure("the process behind " + name + " cannot be told");
   }
   if (!MonitorTrustsPeer(peer.uid, geteuid(), dir_st.st_uid)) {
-    return Status::Failure(name + " is served by another account (uid " +
-                           std::to_string(peer.uid) + ")");
+    return Status::Failure(name + " is served by another account (uid " + std::to_string(peer.uid) +
+                           ")");
   }
   return Status();
 }

@@ -67,7 +67,8 @@ class MonitorServerTest : public ::testing::Test {
  protected:
   std::unique_ptr<MonitorServer> Open(int node = 5) {
     std::unique_ptr<MonitorServer> server;
-    const Status opened = MonitorServer::Open(dir.path(), node, inner, clock, status_source, server);
+    const Status opened =
+        MonitorServer::Open(dir.path(), node, inner, clock, status_source, server);
     EXPECT_TRUE(opened.ok()) << opened.text();
     return server;
   }

@@ -34,7 +34,8 @@ class TlsIrcConnection : public IrcStream {
   Status Open() override {
     Close();
     if (Status made = MakeCredentials(); !made.ok()) return made;
-    if (Status connected = TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, fd_);
+    if (Status connected =
+            TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, fd_);
         !connected.ok()) {
       return connected;
     }
