@@ -72,9 +72,8 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
         "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
   }
   BridgeConfig config;
-  std::string problem;
-  if (!LoadBridgeConfig(*door.io.fs, dir, settings, config, problem)) {
-    return Refuse(door, err, problem);
+  if (Status loaded = LoadBridgeConfig(*door.io.fs, dir, settings, config); !loaded.ok()) {
+    return Refuse(door, err, loaded.text());
   }
   door.session.NodeNumber = int16_t(config.node);
 
@@ -101,10 +100,8 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
     return Refuse(door, err,
                   std::string("cannot take node ") + std::to_string(config.node) + ": " + e.what());
   }
-  std::string wake_problem;
-  door.wake = WakeSocket::Open(dir, config.node, wake_problem);
-  if (!door.wake)
-    SysopLog(door, "Bridge: no wake socket (" + wake_problem + "); searching instead");
+  if (Status made = WakeSocket::Open(dir, config.node, door.wake); !made.ok())
+    SysopLog(door, "Bridge: no wake socket (" + made.text() + "); searching instead");
   InstallHangupSignals(door);
   std::signal(SIGINT, [](int) { std::raise(SIGTERM); });
 

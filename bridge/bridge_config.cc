@@ -1,8 +1,7 @@
 #include "bridge/bridge_config.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
 #include "settings/ini_file.h"
 #include "sys/file_services.h"
@@ -36,9 +35,8 @@ bool IsIrcWord(const std::string& text) {
   return true;
 }
 
-}  // namespace
-
-bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::string& problem) {
+// The settings of BRIDGE.INI's text; false with the reason in `problem`.
+bool ParseSettings(const std::string& text, BridgeConfig& config, std::string& problem) {
   const IniFile ini = ParseIni(text);
   const std::string file = kBridgeSettingsName;
   if (!ini.errors.empty()) {
@@ -107,34 +105,38 @@ bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::strin
          ReadNumber(ini, "RegisterSeconds", 1, 3600, config.register_seconds, problem);
 }
 
-bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
-                      BridgeConfig& config, std::string& problem) {
+}  // namespace
+
+Status ParseBridgeConfig(const std::string& text, BridgeConfig& config) {
+  std::string problem;
+  if (!ParseSettings(text, config, problem)) return Status::Failure(problem);
+  return Status();
+}
+
+Status LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
+                        BridgeConfig& config) {
   const std::string path = FindInDir(fs, dir, name);
   FileInfo info;
   if (int err = fs.Stat(path, info); err != 0 || !info.exists) {
-    problem = "cannot read " + path + ": " + std::strerror(err != 0 ? err : ENOENT);
-    return false;
+    return Status::FromErrno(err != 0 ? err : ENOENT, "cannot read " + path);
   }
-  if ((info.mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(info.mode & 07777));
-    problem = path + " may be read by others (mode " + mode +
-              "); it holds the server's password: chmod 600 " + path;
-    return false;
+  if (info.permissions.SharedBeyondOwner()) {
+    return Status::Failure(path + " may be read by others (mode " + info.permissions.Octal() +
+                           "); it holds the server's password: chmod 600 " + path);
   }
   std::string text;
   if (int err = fs.ReadFile(path, text, 65536); err != 0) {
-    problem = "cannot read " + path + ": " + std::strerror(err);
-    return false;
+    return Status::FromErrno(err, "cannot read " + path);
   }
-  if (!ParseBridgeConfig(text, config, problem)) {
+  std::string problem;
+  if (!ParseSettings(text, config, problem)) {
     // Name the file the sysop chose.
     if (name != kBridgeSettingsName && problem.rfind(kBridgeSettingsName, 0) == 0) {
       problem = name + problem.substr(std::string(kBridgeSettingsName).size());
     }
-    return false;
+    return Status::Failure(problem);
   }
-  return true;
+  return Status();
 }
 
 }  // namespace gabline

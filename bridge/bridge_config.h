@@ -8,6 +8,7 @@
 
 #include "sys/file_system.h"
 #include "sys/irc_connection.h"
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -30,14 +31,14 @@ struct BridgeConfig {
 };
 
 // Reads the settings file `name` (BRIDGE.INI unless a second bridge of the
-// room names its own) of door directory `dir` into `config`. False with the reason in `problem`
+// room names its own) of door directory `dir` into `config`. A failure
 // (naming the file, the key and what is wrong) when the file is missing,
 // unreadable, readable by group or others, or a setting is missing or out
 // of range.
-bool LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
-                      BridgeConfig& config, std::string& problem);
+Status LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
+                        BridgeConfig& config);
 
 // Parses the text of BRIDGE.INI (already read).
-bool ParseBridgeConfig(const std::string& text, BridgeConfig& config, std::string& problem);
+Status ParseBridgeConfig(const std::string& text, BridgeConfig& config);
 
 }  // namespace gabline

@@ -15,8 +15,8 @@ constexpr const char* kGood =
 
 TEST(BridgeConfig, ReadsEveryKey) {
   BridgeConfig c;
-  std::string problem;
-  ASSERT_TRUE(ParseBridgeConfig(kGood, c, problem)) << problem;
+  const Status read = ParseBridgeConfig(kGood, c);
+  ASSERT_TRUE(read.ok()) << read.text();
   EXPECT_EQ(c.server.host, "irc.example.net");
   EXPECT_EQ(c.server.port, 6697);
   EXPECT_TRUE(c.server.tls);
@@ -28,7 +28,7 @@ TEST(BridgeConfig, ReadsEveryKey) {
   EXPECT_EQ(c.bbs_name, "Board One");
 
   // Defaults: the port follows Tls, the board is named by the nick.
-  ASSERT_TRUE(ParseBridgeConfig("[bridge]\nServer=h\nChannel=#c\nNick=n\nNode=1\n", c, problem));
+  ASSERT_TRUE(ParseBridgeConfig("[bridge]\nServer=h\nChannel=#c\nNick=n\nNode=1\n", c).ok());
   EXPECT_EQ(c.server.port, 6667);
   EXPECT_FALSE(c.server.tls);
   EXPECT_EQ(c.bbs_name, "n");
@@ -54,9 +54,9 @@ TEST(BridgeConfig, RefusesBadSettingsNamingThem) {
   };
   for (const Case& c : cases) {
     BridgeConfig config;
-    std::string problem;
-    EXPECT_FALSE(ParseBridgeConfig(c.text, config, problem)) << c.text;
-    EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    const Status problem = ParseBridgeConfig(c.text, config);
+    EXPECT_FALSE(problem.ok()) << c.text;
+    EXPECT_NE(problem.text().find(c.says), std::string::npos) << problem.text();
   }
 }
 
@@ -65,21 +65,27 @@ TEST(BridgeConfig, FileReadableByOthersIsRefused) {
   dir.Write("BRIDGE.INI", kGood);
   const std::string path = dir.path() + "/BRIDGE.INI";
   BridgeConfig c;
-  std::string problem;
   for (mode_t mode : {0644, 0640, 0604, 0660}) {
     chmod(path.c_str(), mode);
-    EXPECT_FALSE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem))
-        << mode;
-    EXPECT_NE(problem.find("may be read by others"), std::string::npos) << problem;
-    EXPECT_EQ(problem.find("p w"), std::string::npos);
+    const Status problem =
+        LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c);
+    EXPECT_FALSE(problem.ok()) << mode;
+    EXPECT_NE(problem.text().find("may be read by others"), std::string::npos) << problem.text();
+    EXPECT_EQ(problem.text().find("p w"), std::string::npos);
   }
+  chmod(path.c_str(), 0640);
+  EXPECT_EQ(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c).text(),
+            path +
+                " may be read by others (mode 0640); it holds the server's password: chmod 600 " +
+                path);
   chmod(path.c_str(), 0600);
-  EXPECT_TRUE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c, problem))
-      << problem;
+  const Status read = LoadBridgeConfig(DefaultFileSystem(), dir.path(), kBridgeSettingsName, c);
+  EXPECT_TRUE(read.ok()) << read.text();
   testing::TempDir empty;
-  EXPECT_FALSE(
-      LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c, problem));
-  EXPECT_NE(problem.find("BRIDGE.INI"), std::string::npos);
+  const Status missing =
+      LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c);
+  EXPECT_EQ(missing.error(), ENOENT);
+  EXPECT_NE(missing.text().find("BRIDGE.INI"), std::string::npos);
 }
 
 }  // namespace
@@ -94,8 +100,8 @@ TEST(BridgeConfig, TheExampleFileReads) {
   std::string text;
   ASSERT_EQ(DefaultFileSystem().ReadFile(example, text), 0) << example;
   BridgeConfig c;
-  std::string problem;
-  ASSERT_TRUE(ParseBridgeConfig(text, c, problem)) << problem;
+  const Status read = ParseBridgeConfig(text, c);
+  ASSERT_TRUE(read.ok()) << read.text();
   EXPECT_EQ(c.server.host, "irc.example.net");
   EXPECT_EQ(c.channel, "#gabline");
   EXPECT_EQ(c.node, 99);

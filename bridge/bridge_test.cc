@@ -295,10 +295,11 @@ TEST_F(BridgeFixture, NetworkLinesAreMaskedAndKeptForLateJoiners) {
   auto got = Got(3);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0][1], "**** it");
-  RecentRead read = ReadRecent(*t.door.io.fs, t.door.door_dir);
-  ASSERT_EQ(read.record.entries.size(), 1u);
-  EXPECT_EQ(read.record.entries[0].node, kBridgeNode);
-  EXPECT_EQ(read.record.entries[0].lines, got[0]);
+  RecentRecord record;
+  ASSERT_TRUE(ReadRecent(*t.door.io.fs, t.door.door_dir, record).ok());
+  ASSERT_EQ(record.entries.size(), 1u);
+  EXPECT_EQ(record.entries[0].node, kBridgeNode);
+  EXPECT_EQ(record.entries[0].lines, got[0]);
 }
 
 }  // namespace

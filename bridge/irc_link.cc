@@ -39,11 +39,10 @@ void IrcLink::Send(const std::string& line) {
 }
 
 void IrcLink::Open(int64_t now_ms) {
-  std::string problem;
   events_.log("Connecting to " + config_.server.host + " port " +
               std::to_string(config_.server.port) + (config_.server.tls ? " (TLS)" : ""));
-  if (!conn_->Open(problem)) {
-    Fail(problem, now_ms);
+  if (Status opened = conn_->Open(); !opened.ok()) {
+    Fail(opened.text(), now_ms);
     return;
   }
   state_ = State::kRegistering;
@@ -81,9 +80,8 @@ void IrcLink::Step(int64_t now_ms) {
     if (now_ms >= next_open_ms_) Open(now_ms);
     if (state_ == State::kClosed) return;
   }
-  std::string problem;
   std::vector<std::string> lines;
-  const bool alive = conn_->Receive(lines, problem);
+  const Status received = conn_->Receive(lines);
   if (!lines.empty()) {
     last_heard_ms_ = now_ms;
     pinged_ = false;
@@ -94,8 +92,8 @@ void IrcLink::Step(int64_t now_ms) {
     Handle(msg, now_ms);
     if (state_ == State::kClosed) return;
   }
-  if (!alive) {
-    Fail(problem, now_ms);
+  if (!received.ok()) {
+    Fail(received.text(), now_ms);
     return;
   }
   if (state_ == State::kRegistering &&
@@ -118,7 +116,7 @@ void IrcLink::Step(int64_t now_ms) {
     rejoin_ms_ = -1;
     Raw("JOIN " + config_.channel);
   }
-  if (!conn_->Flush(problem)) Fail(problem, now_ms);
+  if (Status flushed = conn_->Flush(); !flushed.ok()) Fail(flushed.text(), now_ms);
 }
 
 void IrcLink::Handle(const IrcMessage& msg, int64_t now_ms) {
@@ -213,15 +211,14 @@ bool IrcLink::ForgetName(const std::string& nick) {
 
 void IrcLink::Flush(int64_t now_ms) {
   if (state_ == State::kClosed) return;
-  std::string problem;
-  if (!conn_->Flush(problem)) Fail(problem, now_ms);
+  if (Status flushed = conn_->Flush(); !flushed.ok()) Fail(flushed.text(), now_ms);
 }
 
 void IrcLink::Quit(const std::string& message) {
   if (state_ == State::kClosed) return;
   Raw("QUIT :" + message);
-  std::string problem;
-  conn_->Flush(problem);
+  // Leaving anyway: what the socket does not take now is not waited for.
+  (void)conn_->Flush();
   conn_->Close();
   state_ = State::kClosed;
 }

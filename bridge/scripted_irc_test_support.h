@@ -40,14 +40,11 @@ struct ScriptedIrcServer {
 class ScriptedIrcConnection : public IrcConnection {
  public:
   explicit ScriptedIrcConnection(ScriptedIrcServer& server) : s_(server) {}
-  bool Open(std::string& problem) override {
+  Status Open() override {
     ++s_.opens;
-    if (s_.refuse_open) {
-      problem = "connection refused";
-      return false;
-    }
+    if (s_.refuse_open) return Status::Failure("connection refused");
     s_.open = true;
-    return true;
+    return Status();
   }
   int Fd() const override { return -1; }
   void SendLine(const std::string& line) override {
@@ -57,20 +54,19 @@ class ScriptedIrcConnection : public IrcConnection {
       s_.sent.push_back(line);
     }
   }
-  bool Flush(std::string&) override { return true; }
+  Status Flush() override { return Status(); }
   size_t Unsent() const override { return s_.unsent; }
-  bool Receive(std::vector<std::string>& lines, std::string& problem) override {
+  Status Receive(std::vector<std::string>& lines) override {
     if (s_.drop_link) {
       s_.drop_link = false;
       s_.open = false;
-      problem = "the server closed the connection";
-      return false;
+      return Status::Failure("the server closed the connection");
     }
     while (!s_.to_bridge.empty()) {
       lines.push_back(s_.to_bridge.front());
       s_.to_bridge.pop_front();
     }
-    return true;
+    return Status();
   }
   void Close() override { s_.open = false; }
 

@@ -74,7 +74,7 @@ void RunChat(Door& door, const std::vector<std::string>& args) {
   try {
     ChatVisit(chat);
   } catch (const DoorError& e) {
-    ErrorText(door, e.code(), e.location());
+    ErrorText(door, e.code(), e.location(), e.reason());
   }
 }
 

@@ -99,7 +99,7 @@ std::vector<std::string> HeardByAge(ChatSession& chat) {
     // Gone (shown by an earlier look, or never whole) or a directory: a
     // search would not show it either. A FIFO or a device stays, for the
     // reader to refuse and name.
-    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
+    if (fs.Stat(chat.Path(name), info) != 0 || !info.exists || info.IsDirectory()) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.

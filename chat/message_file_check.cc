@@ -8,47 +8,59 @@
 namespace gabline {
 namespace {
 
-std::string ProblemOfReadError(int err) {
+// The problem a guarded read (ReadNodeFile) answered with `err`; success for
+// errors that say nothing about the file's kind.
+Status ProblemOfReadError(int err) {
   switch (err) {
     case ELOOP:
-      return "a symbolic link";
+      return Status::Failure("a symbolic link", err);
     case EFBIG:
-      return "larger than 64 KB";
+      return Status::Failure("larger than 64 KB", err);
     case EISDIR:
-      return "a directory";
+      return Status::Failure("a directory", err);
     case kErrNotRegularFile:
-      return "not a plain file";
+      return Status::Failure("not a plain file", err);
     default:
-      return "";
+      return Status();
   }
 }
 
 }  // namespace
 
-std::string MessageFileProblem(FileSystem& fs, const std::string& path) {
+Status MessageFileProblem(FileSystem& fs, const std::string& path) {
   FileInfo info;
-  if (fs.LinkStat(path, info) != 0 || !info.exists) return "";  // the read decides
-  if (info.is_link) return "a symbolic link";
-  if (info.is_dir) return "a directory";
-  if (info.IsFifo()) return "a FIFO";
-  if (info.IsDevice()) return "a device";
-  if (info.IsSocket()) return "a socket";
-  if (!info.IsRegular()) return "not a plain file";
-  if (uint64_t(info.size) > kMaxMessageBytes) return "larger than 64 KB";
-  return "";
+  if (fs.LinkStat(path, info) != 0 || !info.exists) return Status();  // the read decides
+  switch (info.kind) {
+    case FileKind::kRegular:
+      break;
+    case FileKind::kLink:
+      return Status::Failure("a symbolic link", ELOOP);
+    case FileKind::kDirectory:
+      return Status::Failure("a directory", EISDIR);
+    case FileKind::kFifo:
+      return Status::Failure("a FIFO", kErrNotRegularFile);
+    case FileKind::kDevice:
+      return Status::Failure("a device", kErrNotRegularFile);
+    case FileKind::kSocket:
+      return Status::Failure("a socket", kErrNotRegularFile);
+    case FileKind::kOther:
+      return Status::Failure("not a plain file", kErrNotRegularFile);
+  }
+  if (uint64_t(info.size) > kMaxMessageBytes) return Status::Failure("larger than 64 KB", EFBIG);
+  return Status();
 }
 
 bool RefuseMessageFile(ChatSession& chat, const std::string& path, int read_err) {
   FileSystem& fs = *chat.door.io.fs;
-  const std::string problem =
+  const Status problem =
       read_err == 0 ? MessageFileProblem(fs, path) : ProblemOfReadError(read_err);
-  if (problem.empty()) return false;
+  if (problem.ok()) return false;
   // A directory cannot be removed as a file; the others lose their name
   // here, so each is reported once.
   static std::set<std::string> reported;
-  const bool removed = problem != "a directory" && fs.Remove(path) == 0;
+  const bool removed = problem.error() != EISDIR && fs.Remove(path) == 0;
   if (reported.insert(path).second || removed) {
-    SysopLog(chat.door, "Message file " + path + " is " + problem + ": " +
+    SysopLog(chat.door, "Message file " + path + " is " + problem.text() + ": " +
                             (removed ? "removed unread" : "skipped"));
   }
   if (removed) reported.erase(path);

@@ -9,15 +9,19 @@
 #include <string>
 
 #include "chat/chat_state.h"
+#include "sys/status.h"
 
 namespace gabline {
 
 // The largest message file shown: a message is a few lines.
 constexpr size_t kMaxMessageBytes = 64 * 1024;
 
-// What is wrong with the message file at `path` ("a symbolic link", "a
-// FIFO", ...), or "" when it is a plain file a caller may see.
-std::string MessageFileProblem(FileSystem& fs, const std::string& path);
+// What is wrong with the message file at `path`: a failure whose text says
+// what the name is ("a symbolic link" ELOOP, "a directory" EISDIR, "a FIFO",
+// "a device", "a socket" kErrNotRegularFile, "larger than 64 KB" EFBIG), or
+// success when it is a plain file a caller may see (or gone: the read
+// decides).
+Status MessageFileProblem(FileSystem& fs, const std::string& path);
 
 // True when the message file at `path` is refused: `read_err` is the error
 // of reading it (0 before the read, which checks it by its name). A refused

@@ -55,9 +55,12 @@ TEST_F(MessageFileCheckTest, HostileFilesAreTakenAwayLoggedAndThePlainOneStillSh
 TEST_F(MessageFileCheckTest, APlainFileOfAMessagesSizeIsNoProblem) {
   Put("PU000001.4", std::string(kMaxMessageBytes, 'x'));
   Put("PU000002.4", std::string(kMaxMessageBytes + 1, 'x'));
-  EXPECT_EQ(MessageFileProblem(*t.door.io.fs, P("PU000001.4")), "");
-  EXPECT_EQ(MessageFileProblem(*t.door.io.fs, P("PU000002.4")), "larger than 64 KB");
-  EXPECT_EQ(MessageFileProblem(*t.door.io.fs, P("PU000009.4")), "");  // gone: the read decides
+  EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000001.4")).ok());
+  const Status large = MessageFileProblem(*t.door.io.fs, P("PU000002.4"));
+  EXPECT_EQ(large.text(), "larger than 64 KB");
+  EXPECT_EQ(large.error(), EFBIG);
+  // Gone: the read decides.
+  EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000009.4")).ok());
 }
 
 }  // namespace

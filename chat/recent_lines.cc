@@ -1,8 +1,6 @@
 #include "chat/recent_lines.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "chat/chat_io.h"
 #include "chat/chat_text.h"
@@ -24,14 +22,12 @@ std::string ClockPrefix(int64_t stamp_ns) {
   return text;
 }
 
-void LogLeftOut(ChatSession& chat, const RecentAppendResult& r) {
+void LogLeftOut(ChatSession& chat, const Status& why) {
   ++chat.recent.left_out;
   if (chat.recent.left_out_logged) return;
   chat.recent.left_out_logged = true;
-  std::string why = r.what;
-  if (r.outcome == RecentWrite::kFailed) why += ": " + std::string(std::strerror(r.err));
   SysopLog(chat.door, "Recent lines: a line was left out of " + std::string(kRecentRecordName) +
-                          " (" + why + "); further ones this session are only counted");
+                          " (" + why.text() + "); further ones this session are only counted");
 }
 
 }  // namespace
@@ -45,11 +41,12 @@ void KeepSaid(ChatSession& chat, int64_t stamp_ns, const std::vector<std::string
   if (!RecentOn(chat)) return;
   RecentEntry entry{stamp_ns, chat.Node(), lines};
   try {
-    RecentAppendResult r =
-        AppendRecent(RecentPlaceOf(chat.door), entry, std::to_string(chat.Node()));
-    if (r.outcome == RecentWrite::kLockBusy || r.outcome == RecentWrite::kFailed) {
-      LogLeftOut(chat, r);
-    } else if (r.healed && !chat.recent.healed_logged) {
+    RecentWrite done = RecentWrite::kAppended;
+    const Status kept =
+        AppendRecent(RecentPlaceOf(chat.door), entry, std::to_string(chat.Node()), done);
+    if (!kept.ok()) {
+      LogLeftOut(chat, kept);
+    } else if (done == RecentWrite::kHealed && !chat.recent.healed_logged) {
       chat.recent.healed_logged = true;
       SysopLog(chat.door, std::string("Recent lines: ") + kRecentRecordName +
                               " held lines that belong to no entry; it was written anew "
@@ -67,11 +64,11 @@ void NoteArrival(ChatSession& chat) {
 
 void ShowRecentLines(ChatSession& chat) {
   if (!RecentOn(chat)) return;
-  RecentRead read = ReadRecent(*chat.door.io.fs, chat.door.door_dir);
-  if (read.err != 0) {
+  RecentRecord record;
+  if (Status read = ReadRecent(*chat.door.io.fs, chat.door.door_dir, record); !read.ok()) {
     if (!chat.recent.read_failure_logged) {
       chat.recent.read_failure_logged = true;
-      SysopLog(chat.door, "Recent lines not shown: " + read.what + ": " + std::strerror(read.err));
+      SysopLog(chat.door, "Recent lines not shown: " + read.text());
     }
     return;
   }
@@ -81,7 +78,7 @@ void ShowRecentLines(ChatSession& chat) {
   choice.max_age_ns = int64_t(chat.door.sysop.RecentMinutes) * kMinuteNs;
   choice.before_ns = chat.recent.joined_before_ns;
   choice.max_lines = kRecentScreenLines;
-  std::vector<RecentEntry> chosen = ChooseRecent(read.record.entries, choice);
+  std::vector<RecentEntry> chosen = ChooseRecent(record.entries, choice);
   if (chosen.empty()) return;
   ChatPrint(chat, kRecentHeading, 8);
   for (const RecentEntry& entry : chosen) {

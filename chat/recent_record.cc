@@ -62,14 +62,6 @@ std::vector<std::string_view> RecordLines(std::string_view data, bool& damaged) 
   return lines;
 }
 
-RecentAppendResult Failed(int err, std::string what) {
-  RecentAppendResult r;
-  r.outcome = RecentWrite::kFailed;
-  r.err = err;
-  r.what = std::move(what);
-  return r;
-}
-
 }  // namespace
 
 std::string FormatRecentEntry(const RecentEntry& entry) {
@@ -110,50 +102,47 @@ RecentRecord ParseRecentRecord(std::string_view data) {
   return record;
 }
 
-RecentAppendResult AppendRecent(const RecentPlace& place, const RecentEntry& entry,
-                                const std::string& temp_ext) {
+Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const std::string& temp_ext,
+                    RecentWrite& done) {
   const std::string lock_path = FindInDir(place.fs, place.dir, kRecentLockName);
   int handle = -1;
   if (int err = LockWithin(place.locks, place.clock, lock_path, kRecentLockWaitMs, handle);
       err != 0) {
     if (err == EWOULDBLOCK) {
-      RecentAppendResult r;
-      r.outcome = RecentWrite::kLockBusy;
-      r.err = err;
-      r.what = lock_path + " stayed locked for " + std::to_string(kRecentLockWaitMs) + " ms";
-      return r;
+      return Status::Failure(
+          lock_path + " stayed locked for " + std::to_string(kRecentLockWaitMs) + " ms", err);
     }
-    return Failed(err, "cannot lock " + lock_path);
+    return Status::FromErrno(err, "cannot lock " + lock_path);
   }
   HeldLock held(place.locks, handle);
 
   const std::string path = FindInDir(place.fs, place.dir, kRecentRecordName);
   FileInfo info;
-  if (int err = place.fs.Stat(path, info); err != 0) return Failed(err, "cannot look at " + path);
+  if (int err = place.fs.Stat(path, info); err != 0) {
+    return Status::FromErrno(err, "cannot look at " + path);
+  }
   RecentRecord record;
   bool rewrite = false;
   if (info.exists) {
-    if (!info.IsRegular()) return Failed(EINVAL, path + " is not a plain file");
+    if (!info.IsRegular()) return Status::FromErrno(EINVAL, path + " is not a plain file");
     std::string data;
     int err = place.fs.ReadFile(path, data, kRecentReadLimit);
     if (err == EFBIG) {
       record.damaged = true;  // started afresh
     } else if (err != 0) {
-      return Failed(err, "cannot read " + path);
+      return Status::FromErrno(err, "cannot read " + path);
     } else {
       record = ParseRecentRecord(data);
     }
     rewrite = record.damaged || record.entries.size() >= kRecentKept;
   }
 
-  RecentAppendResult result;
-  result.healed = record.damaged;
   if (!rewrite) {
     if (int err = place.fs.Append(path, FormatRecentEntry(entry)); err != 0) {
-      return Failed(err, "cannot append to " + path);
+      return Status::FromErrno(err, "cannot append to " + path);
     }
-    result.outcome = RecentWrite::kAppended;
-    return result;
+    done = RecentWrite::kAppended;
+    return Status();
   }
   const size_t keep = std::min(record.entries.size(), kRecentKept - 1);
   std::string copy;
@@ -162,36 +151,28 @@ RecentAppendResult AppendRecent(const RecentPlace& place, const RecentEntry& ent
   }
   copy += FormatRecentEntry(entry);
   if (int err = place.fs.WriteReplace(path, copy, 0660, temp_ext); err != 0) {
-    return Failed(err, "cannot replace " + path);
+    return Status::FromErrno(err, "cannot replace " + path);
   }
-  result.outcome = RecentWrite::kRewritten;
-  return result;
+  done = record.damaged ? RecentWrite::kHealed : RecentWrite::kRewritten;
+  return Status();
 }
 
-RecentRead ReadRecent(FileSystem& fs, const std::string& dir) {
-  RecentRead read;
+Status ReadRecent(FileSystem& fs, const std::string& dir, RecentRecord& record) {
+  record = RecentRecord{};
   const std::string path = FindInDir(fs, dir, kRecentRecordName);
   FileInfo info;
   if (int err = fs.Stat(path, info); err != 0) {
-    read.err = err;
-    read.what = "cannot look at " + path;
-    return read;
+    return Status::FromErrno(err, "cannot look at " + path);
   }
-  if (!info.exists) return read;
+  if (!info.exists) return Status();
   // A pipe or device under the name would hold the reader up.
-  if (!info.IsRegular()) {
-    read.err = EINVAL;
-    read.what = path + " is not a plain file";
-    return read;
-  }
+  if (!info.IsRegular()) return Status::FromErrno(EINVAL, path + " is not a plain file");
   std::string data;
   if (int err = fs.ReadFile(path, data, kRecentReadLimit); err != 0) {
-    read.err = err;
-    read.what = "cannot read " + path;
-    return read;
+    return Status::FromErrno(err, "cannot read " + path);
   }
-  read.record = ParseRecentRecord(data);
-  return read;
+  record = ParseRecentRecord(data);
+  return Status();
 }
 
 std::vector<RecentEntry> ChooseRecent(const std::vector<RecentEntry>& entries,

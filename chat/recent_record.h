@@ -26,6 +26,7 @@
 #include "sys/clock.h"
 #include "sys/file_lock.h"
 #include "sys/file_system.h"
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -69,35 +70,26 @@ struct RecentPlace {
   std::string dir;  // the door directory
 };
 
+// How an entry went into the record.
 enum class RecentWrite {
-  kAppended,   // the entry went on the end of the record
+  kAppended,   // on the end of the record
   kRewritten,  // a new copy (the last entries and this one) replaced it
-  kLockBusy,   // the lock stayed taken for kRecentLockWaitMs: left out
-  kFailed,     // a file could not be opened, read or written: left out
+  kHealed,     // as kRewritten, for a damaged or oversized record: the copy is clean
 };
 
-struct RecentAppendResult {
-  RecentWrite outcome = RecentWrite::kFailed;
-  int err = 0;          // the errno of a failure
-  std::string what;     // the file and the operation, for the sysop's log
-  bool healed = false;  // a damaged or oversized record was rewritten clean
-};
+// Adds `entry` to the record under the lock; `done` says how. A failure
+// leaves the entry out and names the file and the operation: the lock
+// stayed taken for kRecentLockWaitMs (EWOULDBLOCK), or a file could not be
+// opened, read or written. `temp_ext` is the extension of the temporary
+// copy (the sender's node number, so that its next session's cleanup
+// removes a copy a killed writer left). Never throws.
+Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const std::string& temp_ext,
+                    RecentWrite& done);
 
-// Adds `entry` to the record under the lock. `temp_ext` is the extension
-// of the temporary copy (the sender's node number, so that its next
-// session's cleanup removes a copy a killed writer left). Never throws.
-RecentAppendResult AppendRecent(const RecentPlace& place, const RecentEntry& entry,
-                                const std::string& temp_ext);
-
-struct RecentRead {
-  RecentRecord record;
-  int err = 0;       // 0, or the errno of a record that is there but unreadable
-  std::string what;  // the file and the operation when err is set
-};
-
-// Reads the record for showing, without the lock and without waiting. A
-// missing record is an empty one (err 0).
-RecentRead ReadRecent(FileSystem& fs, const std::string& dir);
+// Reads the record for showing into `record`, without the lock and without
+// waiting. A missing record is an empty one; a record that is there but
+// cannot be read is a failure naming the file and the operation.
+Status ReadRecent(FileSystem& fs, const std::string& dir, RecentRecord& record);
 
 // Which entries a joining caller is shown.
 struct RecentChoice {

@@ -74,6 +74,13 @@ TEST(RecentRecordParseTest, DamageIsSkippedAndTheWholeEntriesKept) {
 class RecentAppendTest : public ::testing::Test {
  protected:
   RecentPlace Place(FileLocks& locks) { return RecentPlace{fs, locks, clock, dir.path()}; }
+  // How the entry went in; the test fails when it was left out.
+  RecentWrite Append(const RecentPlace& place, const RecentEntry& entry, const std::string& ext) {
+    RecentWrite done = RecentWrite::kAppended;
+    const Status kept = AppendRecent(place, entry, ext, done);
+    EXPECT_TRUE(kept.ok()) << kept.text();
+    return done;
+  }
   RecentRecord Record() { return ParseRecentRecord(dir.Read("RECENT.DAT")); }
 
   testing::TempDir dir;
@@ -84,10 +91,8 @@ class RecentAppendTest : public ::testing::Test {
 
 TEST_F(RecentAppendTest, TheRecordKeepsItsLastHundredEntriesInOrder) {
   for (int i = 1; i <= 105; ++i) {
-    RecentAppendResult r =
-        AppendRecent(Place(locks), Entry(i, 5, {"line " + std::to_string(i)}), "5");
-    ASSERT_TRUE(r.outcome == RecentWrite::kAppended || r.outcome == RecentWrite::kRewritten) << i;
-    EXPECT_EQ(r.outcome == RecentWrite::kRewritten, i > 100) << i;
+    const RecentWrite done = Append(Place(locks), Entry(i, 5, {"line " + std::to_string(i)}), "5");
+    EXPECT_EQ(done, i > 100 ? RecentWrite::kRewritten : RecentWrite::kAppended) << i;
   }
   RecentRecord record = Record();
   EXPECT_FALSE(record.damaged);
@@ -105,16 +110,14 @@ TEST_F(RecentAppendTest, TheRecordKeepsItsLastHundredEntriesInOrder) {
 
 TEST_F(RecentAppendTest, ADamagedRecordIsWrittenAnewWithItsWholeEntries) {
   dir.Write("RECENT.DAT", "10 5 1\r\nkept\r\nnoise\r\n20 5 4\r\ncut");
-  RecentAppendResult r = AppendRecent(Place(locks), Entry(30, 7, {"new"}), "7");
-  EXPECT_EQ(r.outcome, RecentWrite::kRewritten);
-  EXPECT_TRUE(r.healed);
+  EXPECT_EQ(Append(Place(locks), Entry(30, 7, {"new"}), "7"), RecentWrite::kHealed);
   EXPECT_EQ(dir.Read("RECENT.DAT"), "10 5 1\r\nkept\r\n30 7 1\r\nnew\r\n");
 }
 
 TEST_F(RecentAppendTest, ARecordSpeltInAnotherCaseIsTheRecord) {
   dir.Write("recent.dat", FormatRecentEntry(Entry(10, 5, {"old"})));
   dir.Write("Recent.Lck", "");
-  ASSERT_EQ(AppendRecent(Place(locks), Entry(20, 5, {"new"}), "5").outcome, RecentWrite::kAppended);
+  ASSERT_EQ(Append(Place(locks), Entry(20, 5, {"new"}), "5"), RecentWrite::kAppended);
   EXPECT_EQ(ParseRecentRecord(dir.Read("recent.dat")).entries.size(), 2u);
   EXPECT_FALSE(dir.Exists("RECENT.DAT"));
   EXPECT_FALSE(dir.Exists("RECENT.LCK"));
@@ -124,16 +127,16 @@ TEST_F(RecentAppendTest, ALockHeldElsewhereForFiftyMillisecondsLeavesTheEntryOut
   FakeFileLocks fake(clock);
   fake.HeldByAnotherUntil(FakeFileLocks::kForever);
   dir.Write("RECENT.DAT", FormatRecentEntry(Entry(10, 5, {"old"})));
-  RecentAppendResult r = AppendRecent(Place(fake), Entry(20, 5, {"new"}), "5");
-  EXPECT_EQ(r.outcome, RecentWrite::kLockBusy);
-  EXPECT_NE(r.what.find("RECENT.LCK"), std::string::npos);
+  RecentWrite done = RecentWrite::kAppended;
+  const Status busy = AppendRecent(Place(fake), Entry(20, 5, {"new"}), "5", done);
+  EXPECT_EQ(busy.error(), EWOULDBLOCK);
+  EXPECT_EQ(busy.text(), dir.path() + "/RECENT.LCK stayed locked for 50 ms");
   EXPECT_EQ(clock.MonotonicMs(), kRecentLockWaitMs);
   EXPECT_EQ(Record().entries.size(), 1u);
 
   // Held only briefly: the writer waits and adds its entry.
   fake.HeldByAnotherUntil(clock.MonotonicMs() + 20);
-  EXPECT_EQ(AppendRecent(Place(fake), Entry(30, 5, {"later"}), "5").outcome,
-            RecentWrite::kAppended);
+  EXPECT_EQ(Append(Place(fake), Entry(30, 5, {"later"}), "5"), RecentWrite::kAppended);
   EXPECT_FALSE(fake.held());  // let go after writing
   EXPECT_EQ(Record().entries.size(), 2u);
 }
@@ -141,31 +144,33 @@ TEST_F(RecentAppendTest, ALockHeldElsewhereForFiftyMillisecondsLeavesTheEntryOut
 TEST_F(RecentAppendTest, ARecordThatCannotBeWrittenFailsWithoutThrowing) {
   // A directory where the record should be, and a record too big to be one.
   dir.Write("RECENT.DAT/x", "");
-  RecentAppendResult r = AppendRecent(Place(locks), Entry(20, 5, {"new"}), "5");
-  EXPECT_EQ(r.outcome, RecentWrite::kFailed);
-  EXPECT_NE(r.what.find("RECENT.DAT"), std::string::npos);
-  EXPECT_EQ(ReadRecent(fs, dir.path()).err, EINVAL);
+  RecentWrite done = RecentWrite::kAppended;
+  const Status failed = AppendRecent(Place(locks), Entry(20, 5, {"new"}), "5", done);
+  EXPECT_EQ(failed.error(), EINVAL);
+  EXPECT_EQ(failed.text(), dir.path() + "/RECENT.DAT is not a plain file: Invalid argument");
+  RecentRecord record;
+  EXPECT_EQ(ReadRecent(fs, dir.path(), record).error(), EINVAL);
 
   testing::TempDir big;
   big.Write("RECENT.DAT", std::string(kRecentReadLimit + 1, 'x'));
   RecentPlace place{fs, locks, clock, big.path()};
-  r = AppendRecent(place, Entry(20, 5, {"new"}), "5");
-  EXPECT_EQ(r.outcome, RecentWrite::kRewritten);
-  EXPECT_TRUE(r.healed);
+  EXPECT_EQ(Append(place, Entry(20, 5, {"new"}), "5"), RecentWrite::kHealed);
   EXPECT_EQ(big.Read("RECENT.DAT"), "20 5 1\r\nnew\r\n");
 }
 
 TEST(RecentReadTest, AMissingRecordIsAnEmptyOne) {
   testing::TempDir dir;
-  RecentRead read = ReadRecent(DefaultFileSystem(), dir.path());
-  EXPECT_EQ(read.err, 0);
-  EXPECT_TRUE(read.record.entries.empty());
+  RecentRecord record;
+  const Status read = ReadRecent(DefaultFileSystem(), dir.path(), record);
+  EXPECT_TRUE(read.ok()) << read.text();
+  EXPECT_TRUE(record.entries.empty());
 }
 
 TEST(RecentReadTest, APipeUnderTheNameIsNotWaitedOn) {
   testing::TempDir dir;
   ASSERT_EQ(::mkfifo((dir.path() + "/RECENT.DAT").c_str(), 0600), 0);
-  EXPECT_EQ(ReadRecent(DefaultFileSystem(), dir.path()).err, EINVAL);
+  RecentRecord record;
+  EXPECT_EQ(ReadRecent(DefaultFileSystem(), dir.path(), record).error(), EINVAL);
 }
 
 // The local stamp of a time of day on a date, as the chat stamps its files.

@@ -88,7 +88,7 @@ struct Visit : ChatFixture {
       try {
         ChatVisit(chat);
       } catch (const DoorError& e) {
-        ErrorText(t.door, e.code(), e.location());
+        ErrorText(t.door, e.code(), e.location(), e.reason());
       }
     } catch (const DoorEnded& ended) {
       EXPECT_EQ(ended.exit_code, 0);
@@ -178,7 +178,7 @@ TEST(ChatFaultsTest, ADiskThatTakesNothingStillEndsTheDoor) {
       WritePresenceFile(chat);
     } catch (const DoorError& e) {
       EXPECT_EQ(e.code(), kErrDiskFull);
-      ErrorText(door, e.code(), e.location());
+      ErrorText(door, e.code(), e.location(), e.reason());
     }
   } catch (const DoorEnded&) {
     ended = true;

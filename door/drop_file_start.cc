@@ -42,7 +42,7 @@ void ReadDropFileAtStart(Door& door) {
         // write-back of a record that read nothing).
         door.ending = true;
         DelaySeconds(door, kNoticeSeconds);
-        throw DoorError(stop.code, stop.location, stop.message);
+        throw DoorError(stop.code, stop.location, stop.message, stop.reason);
       case DropFileStop::kShortPcboardSys:
         door.local.Write("\a");
         door.local.Write("Error reading PCBOARD.SYS");

@@ -30,7 +30,7 @@ void ShowReport(Door& door, const std::string& text) {
 
 }  // namespace
 
-void ErrorText(Door& door, int code, int line) {
+void ErrorText(Door& door, int code, int line, const std::string& reason) {
   door.ending = true;
   // Every step is tried on its own: a failure while reporting a failure
   // must neither come back here nor keep the door from ending.
@@ -46,7 +46,7 @@ void ErrorText(Door& door, int code, int line) {
   } catch (...) {
   }
   try {
-    AppendErrorLog(door, code, line);
+    AppendErrorLog(door, code, line, reason);
   } catch (const DoorEnded&) {
   } catch (...) {
   }

@@ -10,7 +10,8 @@
 namespace gabline {
 
 // Shows the error, appends the error-log line and ends the door (throws
-// DoorEnded after restoring the terminal and the line). Never returns.
-[[noreturn]] void ErrorText(Door& door, int code, int line);
+// DoorEnded after restoring the terminal and the line). `reason` is the
+// DoorError's (the sysop log names it). Never returns.
+[[noreturn]] void ErrorText(Door& door, int code, int line, const std::string& reason = "");
 
 }  // namespace gabline

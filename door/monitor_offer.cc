@@ -18,11 +18,11 @@ void OfferMonitor(Door& door) {
     return MonitorStatus{s.NodeNumber, s.TimeLeftNow, s.UserName, s.UserCity,
                          door.settings.ProgramName + door.settings.ProgramVersion};
   };
-  std::string problem;
-  std::unique_ptr<MonitorServer> server = MonitorServer::Open(
-      door.door_dir, door.session.NodeNumber, *door.io.console, *door.io.clock, status, problem);
-  if (!server) {
-    SysopLog(door, "The sysop monitor is not offered: " + problem);
+  std::unique_ptr<MonitorServer> server;
+  if (Status made = MonitorServer::Open(door.door_dir, door.session.NodeNumber, *door.io.console,
+                                        *door.io.clock, status, server);
+      !made.ok()) {
+    SysopLog(door, "The sysop monitor is not offered: " + made.text());
     return;
   }
   // A shell the monitor runs ends early when the caller hangs up.
@@ -34,9 +34,10 @@ void OfferMonitor(Door& door) {
 
 void OfferWakeSocket(Door& door) {
   if (door.node_lock_fd < 0) return;
-  std::string problem;
-  door.wake = WakeSocket::Open(door.door_dir, door.session.NodeNumber, problem);
-  if (!door.wake) SysopLog(door, "No wake socket: " + problem);
+  if (Status made = WakeSocket::Open(door.door_dir, door.session.NodeNumber, door.wake);
+      !made.ok()) {
+    SysopLog(door, "No wake socket: " + made.text());
+  }
 }
 
 }  // namespace gabline

@@ -14,9 +14,10 @@ void TakeNodeLock(Door& door, int location) {
   NodeLockResult result;
   try {
     result = LockNodeFile(door.door_dir, node, fd, location, &open_err);
-  } catch (const DoorError&) {
-    LogFileError(door, "lock", door.door_dir + "/" + NodeLockName(node), open_err);
-    throw;
+  } catch (const DoorError& e) {
+    const Status reason =
+        LogFileError(door, "lock", door.door_dir + "/" + NodeLockName(node), open_err);
+    throw DoorError(e.code(), e.location(), e.what(), reason.text());
   }
   switch (result) {
     case NodeLockResult::kHeld:

@@ -41,7 +41,7 @@ std::string OpenableScreenFile(Door& door, const std::string& name) {
     path = FindInDir(fs, door.door_dir, name);
   }
   FileInfo info;
-  if (fs.Stat(path, info) != 0 || !info.exists || info.is_dir) return "";
+  if (fs.Stat(path, info) != 0 || !info.exists || info.IsDirectory()) return "";
   if (!LinkOwnerTrusted(fs, path)) {
     SysopLog(door, "Screen file " + path + " is a link another account made: not shown");
     return "";

@@ -197,9 +197,8 @@ struct TrustedWatchDoor : testing::TestDoor {
 TEST(WaitHintsTest, WakeDatagramsAndThisNodesFileEventsAreHeardOthersAreNot) {
   TrustedWatchDoor t;
   if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
-  std::string problem;
-  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
-  ASSERT_TRUE(t.door.wake) << problem;
+  const Status opened = WakeSocket::Open(t.door.door_dir, 5, t.door.wake);
+  ASSERT_TRUE(opened.ok()) << opened.text();
   PosixFileSystem fs;
   // A sender of ours: the file, then the datagram.
   ASSERT_EQ(fs.PublishNew(t.dir.path() + "/PU143005.5", "a", 0, "5", false), 0);
@@ -250,9 +249,8 @@ TEST(WaitHintsTest, ADatagramTakesInWhatTheRestingWatchQueuedForThisNode) {
   // be heard of now, so that it is shown first.
   TrustedWatchDoor t;
   if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
-  std::string problem;
-  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
-  ASSERT_TRUE(t.door.wake) << problem;
+  const Status opened = WakeSocket::Open(t.door.door_dir, 5, t.door.wake);
+  ASSERT_TRUE(opened.ok()) << opened.text();
   t.door.watch_rest_until_ms = t.clock.MonotonicMs() + 60'000;
   t.dir.Write("PU143005.5", "foreign");
   t.dir.Write("PU143006.7", "for another node");
@@ -291,9 +289,8 @@ TEST(WaitHintsTest, AKeyTheCarrierCheckReadAfterAWakeForOthersEndsTheWait) {
   if (!t.inotify.Trusted()) GTEST_SKIP() << "the temporary directory is not on a local disk";
   SystemClock real;
   t.door.io.clock = &real;
-  std::string problem;
-  t.door.wake = WakeSocket::Open(t.door.door_dir, 5, problem);
-  ASSERT_TRUE(t.door.wake) << problem;
+  const Status opened = WakeSocket::Open(t.door.door_dir, 5, t.door.wake);
+  ASSERT_TRUE(opened.ok()) << opened.text();
   KeyOnCarrierCheck line;
   t.door.io.channel = &line;
   // The watch wakes the wait for another node's file.

@@ -234,7 +234,7 @@ struct ExitRun {
       try {
         DoorExit(t.door, "N");
       } catch (const DoorError& e) {
-        ErrorText(t.door, e.code(), e.location());
+        ErrorText(t.door, e.code(), e.location(), e.reason());
       }
     } catch (const DoorEnded& ended) {
       EXPECT_EQ(ended.exit_code, 0);
@@ -252,7 +252,7 @@ struct ExitRunner {
       try {
         DoorExit(t.door, "N");
       } catch (const DoorError& e) {
-        ErrorText(t.door, e.code(), e.location());
+        ErrorText(t.door, e.code(), e.location(), e.reason());
       }
     } catch (const DoorEnded&) {
       return true;

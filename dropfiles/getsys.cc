@@ -107,7 +107,7 @@ void RunReader(Door& door, DropFileKind kind) {
 static int WhyNotOpenable(Door& door, const std::string& path, int stat_err, const FileInfo& info) {
   if (stat_err != 0) return stat_err;
   if (!info.exists) return ENOENT;
-  if (info.is_dir) return EISDIR;
+  if (info.IsDirectory()) return EISDIR;
   std::string none;
   int err = door.io.fs->ReadAt(path, 0, 0, none);
   return err != 0 ? err : EACCES;
@@ -116,11 +116,12 @@ static int WhyNotOpenable(Door& door, const std::string& path, int stat_err, con
 void OpenDropFile(Door& door, const std::string& path, int location) {
   FileInfo info;
   const int stat_err = door.io.fs->Stat(path, info);
-  if (door.io.fs->CanRead(path) && stat_err == 0 && info.exists && !info.is_dir) return;
-  LogFileError(door, "open", path, WhyNotOpenable(door, path, stat_err, info));
+  if (door.io.fs->CanRead(path) && stat_err == 0 && info.exists && !info.IsDirectory()) return;
+  const Status reason =
+      LogFileError(door, "open", path, WhyNotOpenable(door, path, stat_err, info));
   SysopLog(door, "Error reading System File!! (" + path + ")");
   throw DropFileStop{DropFileStop::kSystemFileUnreadable, kErrFileNotFound, location,
-                     "drop file cannot be read: " + path};
+                     "drop file cannot be read: " + path, reason.text()};
 }
 
 DropFileKind DropFileKindFor(const std::string& upper_path) {

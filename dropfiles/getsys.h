@@ -45,6 +45,7 @@ struct DropFileStop {
   int code = 0;
   int location = 0;
   std::string message{};
+  std::string reason{};  // the DoorError's reason (kSystemFileUnreadable)
 };
 
 // Returns when the file at `path` can be opened for reading. Otherwise

@@ -34,8 +34,8 @@ void ReplaceDropFile(Door& door, const std::string& path, const std::string& dat
   FileInfo info;
   // The file holds the caller's password: a new one is for the BBS's user
   // only.
-  mode_t mode = 0600;
-  if (fs.Stat(path, info) == 0 && info.exists) mode = info.mode & 07777;
+  FilePermissions mode = 0600;
+  if (fs.Stat(path, info) == 0 && info.exists) mode = info.permissions;
   int err = fs.ReplaceKeepsFile(path)
                 ? fs.WriteReplace(path, data, mode, WriteBackTempExt(door.session.NodeNumber))
                 : fs.WriteInPlace(path, data);

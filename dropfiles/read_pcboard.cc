@@ -181,7 +181,7 @@ void ReadUsersSys(Door& door) {
   s.DropFileFoundPath = path;
   const std::string pcboard = Beside(door, path, "PCBOARD.SYS");
   FileInfo info;
-  if (door.io.fs->Stat(pcboard, info) != 0 || !info.exists || info.is_dir)
+  if (door.io.fs->Stat(pcboard, info) != 0 || !info.exists || info.IsDirectory())
     ShortPcboardSys(door, pcboard);
   TakePcboardSys(door, pcboard, false);
   ReadPcboardDat(door);

@@ -36,9 +36,9 @@ constexpr int kLocProgramEntry = 1;
 
 // Shows and logs the failure and ends; a failure inside the report itself
 // still restores the terminal and the line.
-int Report(Door& door, int code, int location) {
+int Report(Door& door, int code, int location, const std::string& reason = "") {
   try {
-    ErrorText(door, code, location);
+    ErrorText(door, code, location, reason);
   } catch (...) {
   }
   ReleaseEnds(door);
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   } catch (const DoorEnded&) {
     // Every orderly end, and the end of the error report, exits 0.
   } catch (const DoorError& e) {
-    return Report(door, e.code(), e.location());
+    return Report(door, e.code(), e.location(), e.reason());
   } catch (const std::exception& e) {
     return Report(door, CodeForException(e), kLocProgramEntry);
   } catch (...) {

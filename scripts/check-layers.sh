@@ -19,8 +19,14 @@
 # bench/ and tests/ outside the support sit on top and are not checked.
 #
 # Also: the operating system's headers (poll.h, termios.h, fcntl.h,
-# sys/*.h, unistd.h, signal.h) appear in production code only in sys/ and
-# in the program's entry (program/main.cc); tests may use them.
+# unistd.h, signal.h, dirent.h, netdb.h, sys/*.h, netinet/*.h, arpa/*.h,
+# ...) appear in production code only in sys/'s source files (.cc) and in
+# the program's entry (program/main.cc); tests may use them. No header of
+# ours, sys/'s own interfaces among them, includes one or names the
+# system's types (uid_t, gid_t, mode_t, pid_t, dev_t, ino_t, off_t, ssize_t)
+# or its file-type macros (S_ISREG, S_ISSOCK, ...): the floors above sys/
+# speak the program's own types, so they could be built for another system.
+# Test support, benchmarks and fuzz targets are exempt.
 #
 # Usage: scripts/check-layers.sh [source root]. Exit 1 with one line per
 # offending include.
@@ -46,6 +52,12 @@ rank() {
 
 folder() { echo "${1%%/*}"; }
 
+# The operating system's headers, as an include line names them.
+os_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(\(poll\|termios\|fcntl\|unistd\|signal\|dirent\|netdb\|pwd\|grp\|pty\|langinfo\|dlfcn\|syslog\|ifaddrs\)\.h\|\(sys\|netinet\|arpa\|linux\|net\)/\)'
+# The system's types and file-type macros, as words of code (a comment
+# may name them).
+os_names='\b\(uid_t\|gid_t\|mode_t\|pid_t\|dev_t\|ino_t\|off_t\|ssize_t\|S_IS[A-Z]*\)\b'
+
 status=0
 for dir in terminal sys settings session dropfiles display door chat bridge program; do
   [ -d "$dir" ] || continue
@@ -67,8 +79,22 @@ for dir in terminal sys settings session dropfiles display door chat bridge prog
     case "$file" in
       *_test.cc|*_test_support.h|*_test_util.h|*_test.h|program/main.cc) continue ;;
     esac
+    case "$file" in
+      *.h)
+        grep -n "$os_include" "$file" |
+          while IFS=: read -r line text; do
+            echo "$file:$line: the operating system's header in a header (keep it in a .cc of sys/): $text"
+            echo fail
+          done
+        sed 's://.*$::' "$file" | grep -n "$os_names" |
+          while IFS=: read -r line text; do
+            echo "$file:$line: the operating system's type or macro in a header (use the program's own): $text"
+            echo fail
+          done
+        continue ;;
+    esac
     [ "$dir" = sys ] && continue
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(poll\|termios\|fcntl\|unistd\|signal\)\.h>\|^[[:space:]]*#[[:space:]]*include[[:space:]]*<sys/' "$file" |
+    grep -n "$os_include" "$file" |
       while IFS=: read -r line text; do
         echo "$file:$line: the operating system's header outside sys/: $text"
         echo fail

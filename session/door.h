@@ -138,10 +138,6 @@ struct Door {
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;
-  // The system's reason for the file failure being reported ("Permission
-  // denied"), named in the error report's sysop-log line instead of the
-  // error table's text; "" for other failures.
-  std::string failure_reason;
 };
 
 }  // namespace gabline

@@ -52,7 +52,7 @@ std::string ErrorLogLine(int code, int line, const LocalTime& now) {
          " AT " + time + "\r\n";
 }
 
-void AppendErrorLog(Door& door, int code, int line) {
+void AppendErrorLog(Door& door, int code, int line, const std::string& reason) {
   const std::string path = door.door_dir + "/" + kErrorLogName;
   if (door.files.fs().Append(path, ErrorLogLine(code, line, door.io.clock->Now())) == ELOOP) {
     SysopLog(door, std::string(kErrorLogName) + " is a symbolic link: not written through");
@@ -60,7 +60,7 @@ void AppendErrorLog(Door& door, int code, int line) {
   // The report was shown on the local screen only: a headless node's sysop
   // reads it here.
   SysopLog(door, "ERROR # " + std::to_string(code) + " in Line " + std::to_string(line) + ": " +
-                     (door.failure_reason.empty() ? ErrorMessage(code) : door.failure_reason));
+                     (reason.empty() ? ErrorMessage(code) : reason));
 }
 
 }  // namespace gabline

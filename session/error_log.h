@@ -13,8 +13,10 @@ std::string ErrorMessage(int code);
 
 // Appends the error-log line for error `code` at location `line`:
 // "Portico: ERROR # ", " 53 ", " in Line", " 120 ", " ON ", mm-dd-yyyy,
-// " AT ", hh:mm:ss, CR LF. Never throws: the error log is the last resort.
-void AppendErrorLog(Door& door, int code, int line);
+// " AT ", hh:mm:ss, CR LF, and a sysop-log line that names `reason` (the
+// system's reason for the failure, DoorError's) or else the error's text.
+// Never throws: the error log is the last resort.
+void AppendErrorLog(Door& door, int code, int line, const std::string& reason = "");
 
 // The error-log line itself, for the time `now`.
 std::string ErrorLogLine(int code, int line, const LocalTime& now);

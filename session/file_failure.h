@@ -8,6 +8,7 @@
 #include <string>
 
 #include "session/door.h"
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -18,11 +19,13 @@ std::string FileErrorText(const std::string& operation, const std::string& path,
                           const std::string& closed_dir = "");
 
 // Writes that sentence to the sysop log (looking for a closed directory on
-// the way when the reason is a permission) and remembers the reason for the
-// error report's own sysop-log line.
-void LogFileError(Door& door, const std::string& operation, const std::string& path, int err);
+// the way when the reason is a permission) and returns the reason alone
+// ("Permission denied: a directory on the way cannot be entered"), for the
+// error report's own sysop-log line (DoorError's reason).
+Status LogFileError(Door& door, const std::string& operation, const std::string& path, int err);
 
-// LogFileError, then the door error for `err` at `location`.
+// LogFileError, then the door error for `err` at `location` with that
+// reason.
 [[noreturn]] void FileFailure(Door& door, int err, int location, const std::string& operation,
                               const std::string& path);
 

@@ -40,14 +40,17 @@ TEST(FileFailureTest, OneSysopLogLineAndTheReportNamesTheReason) {
   TestDoor t;
   t.door.session.NodeNumber = 3;
   const std::string path = t.dir.path() + "/node3/DOOR.SYS";
+  std::string reason;
   try {
     FileFailure(t.door, EACCES, 130, "open", path);
     FAIL() << "no door error";
   } catch (const DoorError& e) {
     EXPECT_EQ(e.code(), kErrPermissionDenied);
     EXPECT_EQ(e.location(), 130);
+    reason = e.reason();
   }
-  AppendErrorLog(t.door, kErrPermissionDenied, 130);
+  EXPECT_EQ(reason, "Permission denied");
+  AppendErrorLog(t.door, kErrPermissionDenied, 130, reason);
   const std::string log = t.dir.Read(kSysopLogName);
   EXPECT_NE(
       log.find("Node 3: cannot open DOOR.SYS in " + t.dir.path() + "/node3: Permission denied\n"),
@@ -57,6 +60,21 @@ TEST(FileFailureTest, OneSysopLogLineAndTheReportNamesTheReason) {
   // The error log's line is the design's, whatever the reason.
   EXPECT_NE(t.dir.Read(kErrorLogName).find("Portico: ERROR #  70  in Line 130  ON "),
             std::string::npos);
+}
+
+// The reason travels with its own failure: a file failure that was caught
+// and survived leaves nothing behind for a later, unrelated report.
+TEST(FileFailureTest, AReasonNeverOutlivesItsFailure) {
+  TestDoor t;
+  t.door.session.NodeNumber = 3;
+  try {
+    FileFailure(t.door, ENOSPC, 130, "write", t.dir.path() + "/NOD.3");
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.reason(), "No space left on device");
+  }
+  AppendErrorLog(t.door, kErrFileNotFound, 7);
+  const std::string log = t.dir.Read(kSysopLogName);
+  EXPECT_NE(log.find("ERROR # 53 in Line 7: File not found\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "sys/door_error.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -32,10 +33,8 @@ int DoorCodeFromErrno(int err) {
   }
 }
 
-void ThrowErrno(int err, int location, const std::string& what) {
-  throw DoorError(
-      DoorCodeFromErrno(err), location,
-      what.empty() ? std::string(std::strerror(err)) : what + ": " + std::strerror(err));
+void ThrowErrno(int err, int location, const std::string& what, const std::string& reason) {
+  throw DoorError(DoorCodeFromErrno(err), location, Status::FromErrno(err, what).text(), reason);
 }
 
 }  // namespace gabline

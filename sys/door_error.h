@@ -31,23 +31,31 @@ enum DoorErrorCode : int {
 
 class DoorError : public std::runtime_error {
  public:
-  DoorError(int code, int location, const std::string& what = "")
+  // `reason` is the system's reason for a failure the sysop log has already
+  // told in full ("Permission denied"); the error report names it instead
+  // of the table's text. Empty for every other failure.
+  DoorError(int code, int location, const std::string& what = "", std::string reason = "")
       : std::runtime_error(what.empty() ? "door error " + std::to_string(code) : what),
         code_(code),
-        location_(location) {}
+        location_(location),
+        reason_(std::move(reason)) {}
   int code() const { return code_; }
   int location() const { return location_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   int code_;
   int location_;
+  std::string reason_;
 };
 
 // Maps an errno value to the error number of the ErrorText table.
 int DoorCodeFromErrno(int err);
 
-// Throws DoorError for errno `err` at `location`.
-[[noreturn]] void ThrowErrno(int err, int location, const std::string& what = "");
+// Throws DoorError for errno `err` at `location`, with `reason` (see
+// DoorError).
+[[noreturn]] void ThrowErrno(int err, int location, const std::string& what = "",
+                             const std::string& reason = "");
 
 // Thrown by DoorExit and ErrorText once the door has finished ending: the
 // program's entry catches it and returns the exit code (always 0). Tests

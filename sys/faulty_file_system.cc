@@ -84,8 +84,8 @@ int FaultyFileSystem::Remove(const std::string& path) {
   return inner_.Remove(path);
 }
 
-int FaultyFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
-                                   const std::string& temp_ext) {
+int FaultyFileSystem::WriteReplace(const std::string& path, std::string_view data,
+                                   FilePermissions mode, const std::string& temp_ext) {
   if (int err = Check(FsOp::kWriteReplace)) return err;
   return inner_.WriteReplace(path, data, mode, temp_ext);
 }

@@ -55,7 +55,7 @@ class FaultyFileSystem : public FileSystem {
   int ListDir(const std::string& dir, std::vector<std::string>& names) override;
   int ScanDir(const std::string& dir, const NameFilter& keep, std::vector<DirEntry>& out) override;
   int Remove(const std::string& path) override;
-  int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
+  int WriteReplace(const std::string& path, std::string_view data, FilePermissions mode,
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                  const std::string& temp_ext, bool durable = true) override;

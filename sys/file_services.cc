@@ -117,7 +117,7 @@ int FindDirectory(FileSystem& fs, const std::string& dir, std::string& found) {
   FileInfo info;
   int err = fs.Stat(found, info);
   if (err != 0) return CodeOf(err) == kNotFound ? kPathNotFound : CodeOf(err);
-  return info.exists && info.is_dir ? kOk : kPathNotFound;
+  return info.IsDirectory() ? kOk : kPathNotFound;
 }
 
 // Among the case-insensitive matches of `want`, the one spelt as written,

@@ -200,19 +200,36 @@ int ReadOpenFile(int fd, const struct stat& st, std::string& out, size_t limit) 
   return 0;
 }
 
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  return FileKind::kOther;
+}
+
 void FillInfo(const struct stat& st, FileInfo& info) {
   info.exists = true;
-  info.is_dir = S_ISDIR(st.st_mode);
-  info.is_link = S_ISLNK(st.st_mode);
+  info.kind = KindOf(st.st_mode);
   info.size = st.st_size;
   info.mtime_ns = MtimeNs(st);
-  info.mode = st.st_mode;
-  info.uid = st.st_uid;
+  info.permissions = FilePermissions(uint32_t(st.st_mode));
+  info.owner.id = int64_t(st.st_uid);
+  info.owner.this_account = st.st_uid == ::geteuid();
+  info.owner.root = st.st_uid == 0;
   info.inode = uint64_t(st.st_ino);
   info.links = uint64_t(st.st_nlink);
 }
 
 }  // namespace
+
+std::string FilePermissions::Octal() const {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", unsigned(bits));
+  return text;
+}
 
 int PosixFileSystem::ReadFile(const std::string& path, std::string& out, size_t limit) {
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -294,7 +311,6 @@ int PosixFileSystem::Stat(const std::string& path, FileInfo& info) {
     return (errno == ENOENT || errno == ENOTDIR) ? 0 : LastError();
   }
   FillInfo(st, info);
-  info.is_link = false;
   return 0;
 }
 
@@ -359,7 +375,7 @@ int FileSystem::ScanDir(const std::string& dir, const NameFilter& keep,
     if (!keep(name)) continue;
     FileInfo info;
     if (Stat(dir + "/" + name, info) != 0 || !info.exists) continue;
-    out.push_back(DirEntry{name, !info.is_dir, info.is_dir, false, info.mtime_ns});
+    out.push_back(DirEntry{name, !info.IsDirectory(), info.IsDirectory(), false, info.mtime_ns});
   }
   return 0;
 }
@@ -368,10 +384,11 @@ int PosixFileSystem::Remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : LastError();
 }
 
-int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data, mode_t mode,
-                                  const std::string& temp_ext) {
+int PosixFileSystem::WriteReplace(const std::string& path, std::string_view data,
+                                  FilePermissions mode, const std::string& temp_ext) {
   std::string temp;
-  if (int err = WriteTemp(path, data, mode, temp_ext, 0, true, true, temp); err != 0) return err;
+  const mode_t bits = mode_t(mode.bits);
+  if (int err = WriteTemp(path, data, bits, temp_ext, 0, true, true, temp); err != 0) return err;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = LastError();
     ::unlink(temp.c_str());

@@ -5,9 +5,6 @@
 // value into a DoorError.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -17,21 +14,54 @@
 
 namespace gabline {
 
+// What a name in the file system is.
+enum class FileKind {
+  kRegular,    // a plain file
+  kDirectory,  // a directory
+  kLink,       // a symbolic link (seen by LinkStat only; Stat follows it)
+  kFifo,       // a named pipe
+  kSocket,     // a Unix-domain socket
+  kDevice,     // a character or block device
+  kOther,      // anything else the system has
+};
+
+// A file's permission bits as chmod's octal number (0644: the owner reads
+// and writes, group and others read), with the set-id and sticky bits:
+// twelve bits, nothing of the file's kind. Made from a number without a
+// cast on purpose, so that a mode reads as it is written
+// (WriteReplace(path, data, 0660)).
+struct FilePermissions {
+  constexpr FilePermissions(uint32_t octal = 0) : bits(octal & 07777) {}
+  uint32_t bits;
+  // Someone besides the owner (its group or others) may read, write or
+  // run the file.
+  constexpr bool SharedBeyondOwner() const { return (bits & 077) != 0; }
+  // The bits as a sysop types them to chmod: "0640".
+  std::string Octal() const;
+  friend constexpr bool operator==(FilePermissions, FilePermissions) = default;
+};
+
+// Who owns a file, as the door asks it.
+struct FileOwner {
+  int64_t id = 0;             // the owning account's user id
+  bool this_account = false;  // the account this process runs as (its effective user)
+  bool root = false;          // the superuser
+};
+
 struct FileInfo {
   bool exists = false;
-  bool is_dir = false;
+  FileKind kind = FileKind::kOther;  // meaningful only when it exists
   int64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
-  mode_t mode = 0;
-  bool is_link = false;  // set by LinkStat only: the name is a symbolic link
-  uid_t uid = 0;         // the owner (of the link itself, from LinkStat)
+  FilePermissions permissions;
+  FileOwner owner;  // the owner (of the link itself, from LinkStat)
   uint64_t inode = 0;
   uint64_t links = 0;  // the number of names the file has
+  bool Is(FileKind k) const { return exists && kind == k; }
   // A plain file: no directory, device, FIFO or socket.
-  bool IsRegular() const { return exists && S_ISREG(mode); }
-  bool IsFifo() const { return exists && S_ISFIFO(mode); }
-  bool IsDevice() const { return exists && (S_ISCHR(mode) || S_ISBLK(mode)); }
-  bool IsSocket() const { return exists && S_ISSOCK(mode); }
+  bool IsRegular() const { return Is(FileKind::kRegular); }
+  bool IsDirectory() const { return Is(FileKind::kDirectory); }
+  bool IsLink() const { return Is(FileKind::kLink); }
 };
 
 // What ReadNodeFile answers for a name that is no regular file (a FIFO, a
@@ -88,8 +118,8 @@ class FileSystem {
   // the temporary name is "~T" + six random letters or digits + "." +
   // `temp_ext`, which no reader's pattern ("PU*.n", "NOD.n", "nLOC.*")
   // matches.
-  virtual int WriteReplace(const std::string& path, std::string_view data, mode_t mode = 0644,
-                           const std::string& temp_ext = "TMP") = 0;
+  virtual int WriteReplace(const std::string& path, std::string_view data,
+                           FilePermissions mode = 0644, const std::string& temp_ext = "TMP") = 0;
   // Publishes a new file complete under `path`, never replacing one that is
   // there: EEXIST when the name is taken (the temporary file is removed).
   // `mtime_ns` (when nonzero) is set on the file before it is published.
@@ -148,7 +178,7 @@ class FileSystem {
   // only a regular file (EISDIR, kErrNotRegularFile), at most `limit`
   // bytes (EFBIG). Opening never blocks on a FIFO.
   virtual int ReadNodeFile(const std::string& path, std::string& out, size_t limit) = 0;
-  // Stat of the name itself: a symbolic link is is_link with its own owner.
+  // Stat of the name itself: a symbolic link is kLink with its own owner.
   virtual int LinkStat(const std::string& path, FileInfo& info) = 0;
   // Whether another process holds a lock on the lock file `path` (opened
   // without following a link and without creating it). Never call it on
@@ -167,7 +197,7 @@ class PosixFileSystem : public FileSystem {
   int ListDir(const std::string& dir, std::vector<std::string>& names) override;
   int Remove(const std::string& path) override;
   int ScanDir(const std::string& dir, const NameFilter& keep, std::vector<DirEntry>& out) override;
-  int WriteReplace(const std::string& path, std::string_view data, mode_t mode,
+  int WriteReplace(const std::string& path, std::string_view data, FilePermissions mode,
                    const std::string& temp_ext) override;
   int PublishNew(const std::string& path, std::string_view data, int64_t mtime_ns,
                  const std::string& temp_ext, bool durable = true) override;

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,7 +59,7 @@ TEST_F(PosixFileSystemTest, StatAndCanRead) {
   FileInfo info;
   EXPECT_EQ(fs.Stat(P("A.TXT"), info), 0);
   EXPECT_TRUE(info.exists);
-  EXPECT_FALSE(info.is_dir);
+  EXPECT_EQ(info.kind, FileKind::kRegular);
   EXPECT_EQ(info.size, 3);
   EXPECT_GT(info.mtime_ns, 0);
   EXPECT_EQ(fs.Stat(P("MISSING"), info), 0);
@@ -69,6 +72,58 @@ TEST_F(PosixFileSystemTest, StatAndCanRead) {
   EXPECT_TRUE(fs.CanRead(P("PIPE")));  // and does not hang
   EXPECT_FALSE(fs.CanRead(dir.path()));
   EXPECT_FALSE(fs.CanRead(P("MISSING")));
+}
+
+TEST_F(PosixFileSystemTest, EveryKindOfNameIsToldApartWithItsPermissionsAndOwner) {
+  dir.Write("PLAIN", "x");
+  ASSERT_EQ(chmod(P("PLAIN").c_str(), 04751), 0);
+  ASSERT_EQ(mkdir(P("DIR").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(P("PIPE").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(P("PLAIN").c_str(), P("LINK").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = P("SOCK");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const struct {
+    std::string path;
+    FileKind by_name;    // LinkStat: the name itself
+    FileKind by_target;  // Stat: what it leads to
+  } cases[] = {
+      {P("PLAIN"), FileKind::kRegular, FileKind::kRegular},
+      {P("DIR"), FileKind::kDirectory, FileKind::kDirectory},
+      {P("PIPE"), FileKind::kFifo, FileKind::kFifo},
+      {P("SOCK"), FileKind::kSocket, FileKind::kSocket},
+      {P("LINK"), FileKind::kLink, FileKind::kRegular},
+      {"/dev/null", FileKind::kDevice, FileKind::kDevice},
+  };
+  for (const auto& c : cases) {
+    FileInfo info;
+    ASSERT_EQ(fs.LinkStat(c.path, info), 0) << c.path;
+    EXPECT_EQ(info.kind, c.by_name) << c.path;
+    ASSERT_EQ(fs.Stat(c.path, info), 0) << c.path;
+    EXPECT_EQ(info.kind, c.by_target) << c.path;
+    EXPECT_EQ(info.IsRegular(), c.by_target == FileKind::kRegular) << c.path;
+  }
+  close(sock);
+
+  FileInfo info;
+  ASSERT_EQ(fs.Stat(P("PLAIN"), info), 0);
+  EXPECT_EQ(info.permissions, FilePermissions(04751));  // the kind's bits are not in it
+  EXPECT_EQ(info.permissions.Octal(), "4751");
+  EXPECT_TRUE(info.permissions.SharedBeyondOwner());
+  EXPECT_EQ(info.owner.id, int64_t(geteuid()));
+  EXPECT_TRUE(info.owner.this_account);
+  EXPECT_EQ(info.owner.root, geteuid() == 0);
+  ASSERT_EQ(fs.Stat(P("DIR"), info), 0);
+  EXPECT_EQ(info.permissions.Octal(), "0700");
+  EXPECT_FALSE(info.permissions.SharedBeyondOwner());
+  // /dev/null is root's (in a container too, as far as it can tell).
+  ASSERT_EQ(fs.Stat("/dev/null", info), 0);
+  EXPECT_EQ(info.owner.root, info.owner.id == 0);
+  EXPECT_EQ(info.owner.this_account, info.owner.id == int64_t(geteuid()));
 }
 
 TEST_F(PosixFileSystemTest, WriteReplaceCreatesWithTheModeAndLeavesNoTemporaryFile) {

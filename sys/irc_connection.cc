@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "sys/irc_stream.h"
 #include "sys/tcp_connect.h"
@@ -13,15 +12,17 @@
 namespace gabline {
 namespace {
 
+// A non-blocking socket's "nothing now": try again after poll.
+bool Again(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
 class TcpIrcConnection : public IrcStream {
  public:
   explicit TcpIrcConnection(IrcEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
   ~TcpIrcConnection() override { Close(); }
 
-  bool Open(std::string& problem) override {
+  Status Open() override {
     Close();
-    fd_ = TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, problem);
-    return fd_ >= 0;
+    return TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, fd_);
   }
   int Fd() const override { return fd_; }
   void Close() override {
@@ -31,20 +32,20 @@ class TcpIrcConnection : public IrcStream {
   }
 
  protected:
-  ssize_t RawRead(char* buf, size_t size, std::string& problem) override {
-    ssize_t n = recv(fd_, buf, size, 0);
-    if (n > 0) return n;
-    if (n == 0) return kClosed;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kAgain;
-    problem = std::string("cannot read from the server: ") + std::strerror(errno);
-    return kFailed;
+  Status RawRead(char* buf, size_t size, size_t& moved) override {
+    moved = 0;
+    const ssize_t n = recv(fd_, buf, size, 0);
+    if (n > 0) moved = size_t(n);
+    if (n == 0) return Closed();
+    if (n >= 0 || Again(errno)) return Status();
+    return Status::FromErrno(errno, "cannot read from the server");
   }
-  ssize_t RawWrite(const char* buf, size_t size, std::string& problem) override {
-    ssize_t n = send(fd_, buf, size, MSG_NOSIGNAL);
-    if (n >= 0) return n;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kAgain;
-    problem = std::string("cannot write to the server: ") + std::strerror(errno);
-    return kFailed;
+  Status RawWrite(const char* buf, size_t size, size_t& moved) override {
+    moved = 0;
+    const ssize_t n = send(fd_, buf, size, MSG_NOSIGNAL);
+    if (n >= 0) moved = size_t(n);
+    if (n >= 0 || Again(errno)) return Status();
+    return Status::FromErrno(errno, "cannot write to the server");
   }
 
  private:

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/status.h"
+
 namespace gabline {
 
 // Where the bridge connects and how.
@@ -27,22 +29,21 @@ class IrcConnection {
  public:
   virtual ~IrcConnection() = default;
   // Connects (and for TLS checks the server's certificate against the
-  // trusted authorities and the host name). False with the reason in
-  // `problem`.
-  virtual bool Open(std::string& problem) = 0;
+  // trusted authorities and the host name).
+  virtual Status Open() = 0;
   // The descriptor to poll; -1 when not open.
   virtual int Fd() const = 0;
   // Queues one line; CR LF is added. Never blocks.
   virtual void SendLine(const std::string& line) = 0;
-  // Writes what the socket takes of the queued bytes without blocking.
-  // False when the link failed (reason in `problem`).
-  virtual bool Flush(std::string& problem) = 0;
+  // Writes what the socket takes of the queued bytes without blocking. A
+  // failure is the link's.
+  virtual Status Flush() = 0;
   // Bytes queued and not yet written.
   virtual size_t Unsent() const = 0;
   // Reads what has arrived without blocking and appends every complete
-  // line (CR LF removed) to `lines`. False when the server closed the link
-  // or it failed (reason in `problem`); lines read before that are kept.
-  virtual bool Receive(std::vector<std::string>& lines, std::string& problem) = 0;
+  // line (CR LF removed) to `lines`. A failure: the server closed the link
+  // or it failed; lines read before that are kept.
+  virtual Status Receive(std::vector<std::string>& lines) = 0;
   virtual void Close() = 0;
 };
 

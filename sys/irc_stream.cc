@@ -7,16 +7,17 @@ void IrcStream::SendLine(const std::string& line) {
   out_ += "\r\n";
 }
 
-bool IrcStream::Flush(std::string& problem) {
+Status IrcStream::Closed() { return Status::Failure("the server closed the connection"); }
+
+Status IrcStream::Flush() {
   while (out_sent_ < out_.size()) {
-    ssize_t n = RawWrite(out_.data() + out_sent_, out_.size() - out_sent_, problem);
-    if (n == kAgain) break;
-    if (n == kClosed) {
-      problem = "the server closed the connection";
-      return false;
+    size_t n = 0;
+    if (Status written = RawWrite(out_.data() + out_sent_, out_.size() - out_sent_, n);
+        !written.ok()) {
+      return written;
     }
-    if (n < 0) return false;
-    out_sent_ += size_t(n);
+    if (n == 0) break;
+    out_sent_ += n;
   }
   // Keep the queue small: drop what is written once it is most of it.
   if (out_sent_ == out_.size()) {
@@ -26,24 +27,20 @@ bool IrcStream::Flush(std::string& problem) {
     out_.erase(0, out_sent_);
     out_sent_ = 0;
   }
-  return true;
+  return Status();
 }
 
-bool IrcStream::Receive(std::vector<std::string>& lines, std::string& problem) {
+Status IrcStream::Receive(std::vector<std::string>& lines) {
   char buf[4096];
   // A bounded number of reads per call, so a server that floods cannot
   // keep the bridge from its local work.
   for (int i = 0; i < 64; ++i) {
-    ssize_t n = RawRead(buf, sizeof buf, problem);
-    if (n == kAgain) return true;
-    if (n == kClosed) {
-      problem = "the server closed the connection";
-      return false;
-    }
-    if (n < 0) return false;
-    in_.Add(std::string_view(buf, size_t(n)), lines);
+    size_t n = 0;
+    if (Status read = RawRead(buf, sizeof buf, n); !read.ok()) return read;
+    if (n == 0) break;
+    in_.Add(std::string_view(buf, n), lines);
   }
-  return true;
+  return Status();
 }
 
 void IrcStream::ResetStream() {

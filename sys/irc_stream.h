@@ -3,8 +3,7 @@
 // around a back end's own read and write.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <string>
 
 #include "sys/irc_connection.h"
@@ -15,18 +14,18 @@ namespace gabline {
 class IrcStream : public IrcConnection {
  public:
   void SendLine(const std::string& line) override;
-  bool Flush(std::string& problem) override;
+  Status Flush() override;
   size_t Unsent() const override { return out_.size() - out_sent_; }
-  bool Receive(std::vector<std::string>& lines, std::string& problem) override;
+  Status Receive(std::vector<std::string>& lines) override;
 
  protected:
-  // What a back end's read and write return: bytes moved (> 0), or one of
-  // these.
-  static constexpr ssize_t kAgain = -1;   // nothing now, try after poll
-  static constexpr ssize_t kClosed = -2;  // the server closed the link
-  static constexpr ssize_t kFailed = -3;  // the link failed; see `problem`
-  virtual ssize_t RawRead(char* buf, size_t size, std::string& problem) = 0;
-  virtual ssize_t RawWrite(const char* buf, size_t size, std::string& problem) = 0;
+  // A back end's own read and write, never blocking: the bytes moved go to
+  // `moved` (0: nothing now, try after poll). A failure ends the link: it
+  // failed, or the server closed it (Closed()).
+  virtual Status RawRead(char* buf, size_t size, size_t& moved) = 0;
+  virtual Status RawWrite(const char* buf, size_t size, size_t& moved) = 0;
+  // The failure of a link the server closed.
+  static Status Closed();
   // Forgets what was queued and half-read (a new connection starts clean).
   void ResetStream();
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace gabline {
 namespace {
@@ -14,14 +13,15 @@ bool Full(FileSystem& fs, const LogRotation& r) {
   return fs.Stat(r.log_path, info) == 0 && info.exists && info.size > r.max_bytes;
 }
 
-std::string Problem(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + " failed (" + std::strerror(err) + ")";
+Status Problem(const std::string& what, const std::string& path, int err) {
+  return Status::Failure(what + " " + path + " failed (" + Status::FromErrno(err).text() + ")",
+                         err);
 }
 
 }  // namespace
 
-std::string RotateLogIfFull(FileSystem& fs, const LogRotation& r) {
-  if (r.max_bytes <= 0 || !Full(fs, r)) return "";
+Status RotateLogIfFull(FileSystem& fs, const LogRotation& r) {
+  if (r.max_bytes <= 0 || !Full(fs, r)) return Status();
   int lock = ::open(r.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
   if (lock < 0) return Problem("opening the rotation lock", r.lock_path, errno);
   struct flock whole = {};
@@ -37,7 +37,7 @@ std::string RotateLogIfFull(FileSystem& fs, const LogRotation& r) {
     ::close(lock);
     return Problem("locking", r.lock_path, err);
   }
-  std::string problem;
+  Status problem;
   // Another node may have rotated while this one waited for the lock.
   if (Full(fs, r)) {
     if (int err = fs.Rename(r.log_path, r.old_path); err != 0 && err != ENOENT)

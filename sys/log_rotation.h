@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sys/file_system.h"
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -22,9 +23,9 @@ struct LogRotation {
   int64_t max_bytes = 0;  // rotated once larger than this; 0: never
 };
 
-// Rotates when the log is larger than its limit. Returns "" when nothing
-// went wrong (rotated or not needed), else what failed, naming the file,
-// the operation and the reason.
-std::string RotateLogIfFull(FileSystem& fs, const LogRotation& rotation);
+// Rotates when the log is larger than its limit. Success when nothing went
+// wrong (rotated or not needed); a failure names the file, the operation
+// and the reason.
+Status RotateLogIfFull(FileSystem& fs, const LogRotation& rotation);
 
 }  // namespace gabline

@@ -22,15 +22,15 @@ TEST(LogRotationTest, OnlyALogPastItsSizeIsRotated) {
   TempDir dir;
   FileSystem& fs = DefaultFileSystem();
   dir.Write("A.LOG", std::string(100, 'a'));
-  EXPECT_EQ(RotateLogIfFull(fs, In(dir, 100)), "");  // at the size: not past it
+  EXPECT_TRUE(RotateLogIfFull(fs, In(dir, 100)).ok());  // at the size: not past it
   EXPECT_FALSE(dir.Exists("A.OLD"));
-  EXPECT_EQ(RotateLogIfFull(fs, In(dir, 0)), "");  // no limit
+  EXPECT_TRUE(RotateLogIfFull(fs, In(dir, 0)).ok());  // no limit
   EXPECT_FALSE(dir.Exists("A.OLD"));
-  EXPECT_EQ(RotateLogIfFull(fs, In(dir, 99)), "");
+  EXPECT_TRUE(RotateLogIfFull(fs, In(dir, 99)).ok());
   EXPECT_EQ(dir.Read("A.OLD"), std::string(100, 'a'));
   EXPECT_FALSE(dir.Exists("A.LOG"));
   EXPECT_TRUE(dir.Exists("A.LCK"));
-  EXPECT_EQ(RotateLogIfFull(fs, In(dir, 99)), "");  // no log at all
+  EXPECT_TRUE(RotateLogIfFull(fs, In(dir, 99)).ok());  // no log at all
 }
 
 // Another node holds the lock and rotates meanwhile: once this one gets the
@@ -60,15 +60,15 @@ TEST(LogRotationTest, ANodeThatWaitedForTheLockDoesNotRotateAgain) {
   }
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  std::string problem = "not run";
-  std::thread waiter([&] { problem = RotateLogIfFull(DefaultFileSystem(), r); });
+  Status rotated = Status::Failure("not run");
+  std::thread waiter([&] { rotated = RotateLogIfFull(DefaultFileSystem(), r); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it reach the lock
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   waiter.join();
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(rotated.ok()) << rotated.text();
   EXPECT_EQ(dir.Read("A.OLD"), "the full log\n");
   EXPECT_EQ(dir.Read("A.LOG"), "new\n");
   for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
@@ -79,8 +79,10 @@ TEST(LogRotationTest, ALockThatCannotBeMadeIsNamed) {
   dir.Write("A.LOG", std::string(50, 'a'));
   LogRotation r = In(dir, 10);
   r.lock_path = dir.path() + "/missing/A.LCK";
-  const std::string problem = RotateLogIfFull(DefaultFileSystem(), r);
-  EXPECT_NE(problem.find("opening the rotation lock " + r.lock_path), std::string::npos) << problem;
+  const Status problem = RotateLogIfFull(DefaultFileSystem(), r);
+  EXPECT_EQ(problem.error(), ENOENT);
+  EXPECT_EQ(problem.text(),
+            "opening the rotation lock " + r.lock_path + " failed (No such file or directory)");
   EXPECT_FALSE(dir.Exists("A.OLD"));
 }
 

@@ -80,8 +80,7 @@ int ConnectMonitor(const std::string& dir, int node) {
     errno = saved;
     return -1;
   }
-  std::string why;
-  if (!MonitorPeerTrusted(fd, dir, name, why)) {
+  if (!CheckMonitorPeer(fd, dir, name).ok()) {
     close(fd);
     errno = EPERM;
     return -1;

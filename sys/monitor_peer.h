@@ -6,20 +6,21 @@
 // the sysop's terminal and read the keys the sysop types into it.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+
+#include "sys/status.h"
 
 namespace gabline {
 
-// The accounts a monitor run as `monitor_uid` trusts for a door directory
-// owned by `dir_owner`.
-bool MonitorTrustsPeer(uid_t peer_uid, uid_t monitor_uid, uid_t dir_owner);
+// The accounts (by user id) a monitor run as `monitor_uid` trusts for a
+// door directory owned by `dir_owner`.
+bool MonitorTrustsPeer(int64_t peer_uid, int64_t monitor_uid, int64_t dir_owner);
 
-// True when the socket name `name` in `dir` is a socket itself (not a link
-// to one elsewhere) and the process at the other end of the connected
-// socket `fd` is trusted; otherwise `why` says what is wrong.
-bool MonitorPeerTrusted(int fd, const std::string& dir, const std::string& name, std::string& why);
+// Success when the socket name `name` in `dir` is a socket itself (not a
+// link to one elsewhere) and the process at the other end of the connected
+// socket `fd` is trusted; otherwise the status says what is wrong.
+Status CheckMonitorPeer(int fd, const std::string& dir, const std::string& name);
 
 // `text` for the sysop's terminal: control bytes (C0, DEL and C1) become '?'.
 std::string TerminalSafe(const std::string& text);

@@ -14,7 +14,7 @@ namespace {
 
 TEST(MonitorPeerTest, OnlyTheMonitorsOwnAccountRootOrForRootTheDirectorysOwnerIsTrusted) {
   struct Case {
-    uid_t peer, monitor, dir_owner;
+    int64_t peer, monitor, dir_owner;
     bool trusted;
   };
   const Case cases[] = {
@@ -42,10 +42,9 @@ TEST(MonitorPeerTest, ALinkUnderTheSocketsNameIsRefusedAndTheRealSocketTrusted) 
   ASSERT_EQ(symlink(path.c_str(), (dir.path() + "/MON6.SCK").c_str()), 0);
   int client = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  std::string why;
-  EXPECT_TRUE(MonitorPeerTrusted(client, dir.path(), "MON5.SCK", why)) << why;
-  EXPECT_FALSE(MonitorPeerTrusted(client, dir.path(), "MON6.SCK", why));
-  EXPECT_EQ(why, "MON6.SCK is not a socket");
+  const Status trusted = CheckMonitorPeer(client, dir.path(), "MON5.SCK");
+  EXPECT_TRUE(trusted.ok()) << trusted.text();
+  EXPECT_EQ(CheckMonitorPeer(client, dir.path(), "MON6.SCK").text(), "MON6.SCK is not a socket");
   close(client);
   close(server);
 }

@@ -41,37 +41,38 @@ namespace {}  // namespace
 
 std::string MonitorSocketName(int node) { return "MON" + std::to_string(node) + ".SCK"; }
 
-bool PeerAllowed(uid_t peer, uid_t self) { return peer == self || peer == 0; }
+bool PeerAllowed(int64_t peer, int64_t self) { return peer == self || peer == 0; }
 
-bool SocketPeerUid(int fd, uid_t& uid) {
+bool SocketPeerUid(int fd, int64_t& uid) {
   ucred cred{};
   socklen_t length = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return false;
-  uid = cred.uid;
+  uid = int64_t(cred.uid);
   return true;
 }
 
-std::unique_ptr<MonitorServer> MonitorServer::Open(const std::string& dir, int node,
-                                                   LocalConsole& inner, Clock& clock,
-                                                   StatusSource status, std::string& problem) {
+Status MonitorServer::Open(const std::string& dir, int node, LocalConsole& inner, Clock& clock,
+                           StatusSource status, std::unique_ptr<MonitorServer>& out) {
+  out.reset();
   const std::string name = MonitorSocketName(node);
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
-  const int fd = OpenNodeSocket(dir, name, SOCK_STREAM, problem);
-  if (fd < 0) return nullptr;
+  int fd = -1;
+  if (Status opened = OpenNodeSocket(dir, name, SOCK_STREAM, fd); !opened.ok()) return opened;
   if (listen(fd, kMaxMonitors) != 0) {
-    problem = "cannot listen on " + path + ": " + strerror(errno);
+    const Status failed = Status::FromErrno(errno, "cannot listen on " + path);
     close(fd);
     unlink(path.c_str());
-    return nullptr;
+    return failed;
   }
   std::unique_ptr<MonitorServer> server(
       new MonitorServer(inner, clock, std::move(status), fd, path));
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
-    server->socket_dev_ = st.st_dev;
-    server->socket_ino_ = st.st_ino;
+    server->socket_dev_ = uint64_t(st.st_dev);
+    server->socket_ino_ = uint64_t(st.st_ino);
   }
-  return server;
+  out = std::move(server);
+  return Status();
 }
 
 MonitorServer::MonitorServer(LocalConsole& inner, Clock& clock, StatusSource status, int listen_fd,
@@ -94,7 +95,8 @@ void MonitorServer::Shutdown() {
   listen_fd_ = -1;
   // Remove the name only while it is still this session's socket.
   struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == socket_dev_ && st.st_ino == socket_ino_) {
+  if (lstat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == socket_dev_ &&
+      uint64_t(st.st_ino) == socket_ino_) {
     unlink(path_.c_str());
   }
 }
@@ -115,10 +117,10 @@ void MonitorServer::AcceptAll() {
   for (;;) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN: none left; anything else: try next time
-    uid_t uid = 0;
+    int64_t uid = 0;
     // Another account, an unknown peer or one too many: closed before a
     // single byte is sent.
-    if (!peer_lookup_(fd, uid) || !PeerAllowed(uid, geteuid()) ||
+    if (!peer_lookup_(fd, uid) || !PeerAllowed(uid, int64_t(geteuid())) ||
         int(monitors_.size()) >= kMaxMonitors) {
       close(fd);
       continue;

@@ -9,8 +9,6 @@
 // then a full redraw.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,6 +19,7 @@
 #include "sys/clock.h"
 #include "sys/local_console.h"
 #include "sys/monitor_protocol.h"
+#include "sys/status.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -29,15 +28,15 @@ namespace gabline {
 // extension is not a number, so no node file pattern or clean-up matches it.
 std::string MonitorSocketName(int node);
 
-// True when a peer running as `peer` may watch a node run as `self`: the
-// same account, or root.
-bool PeerAllowed(uid_t peer, uid_t self);
+// True when a peer running as account `peer` may watch a node run as
+// account `self` (accounts by their user id): the same account, or root.
+bool PeerAllowed(int64_t peer, int64_t self);
 
 // Finds the user id of the process at the other end of connected socket
 // `fd`; false when it cannot be told (the connection is then refused).
-using PeerUidLookup = std::function<bool(int fd, uid_t& uid)>;
+using PeerUidLookup = std::function<bool(int fd, int64_t& uid)>;
 // The real lookup: the kernel's SO_PEERCRED.
-bool SocketPeerUid(int fd, uid_t& uid);
+bool SocketPeerUid(int fd, int64_t& uid);
 
 class MonitorServer : public LocalConsole {
  public:
@@ -58,11 +57,10 @@ class MonitorServer : public LocalConsole {
   // lock) with owner-only permissions and listens on it. `inner` is the
   // console the server stands in front of; it must outlive the server
   // unless handed over with Keep(). `status` answers what a monitor is told
-  // on connect. Returns nullptr, with the reason in `problem`, when the
-  // socket cannot be made.
-  static std::unique_ptr<MonitorServer> Open(const std::string& dir, int node, LocalConsole& inner,
-                                             Clock& clock, StatusSource status,
-                                             std::string& problem);
+  // on connect. The server goes to `out` (null when the socket cannot be
+  // made, and the status says why).
+  static Status Open(const std::string& dir, int node, LocalConsole& inner, Clock& clock,
+                     StatusSource status, std::unique_ptr<MonitorServer>& out);
   ~MonitorServer() override;
 
   // Makes the server own the inner console.
@@ -120,8 +118,9 @@ class MonitorServer : public LocalConsole {
   std::function<bool()> interrupted_;
   int listen_fd_;
   std::string path_;
-  dev_t socket_dev_ = 0;
-  ino_t socket_ino_ = 0;
+  // The socket's device and inode, to tell it from a later one by its name.
+  uint64_t socket_dev_ = 0;
+  uint64_t socket_ino_ = 0;
   std::vector<std::unique_ptr<Monitor>> monitors_;
   uint64_t next_id_ = 1;
   struct PendingKey {

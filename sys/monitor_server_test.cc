@@ -66,9 +66,10 @@ size_t CountType(const std::vector<MonitorFrame>& frames, MonitorFrameType type)
 class MonitorServerTest : public ::testing::Test {
  protected:
   std::unique_ptr<MonitorServer> Open(int node = 5) {
-    std::string problem;
-    auto server = MonitorServer::Open(dir.path(), node, inner, clock, status_source, problem);
-    EXPECT_TRUE(server) << problem;
+    std::unique_ptr<MonitorServer> server;
+    const Status opened =
+        MonitorServer::Open(dir.path(), node, inner, clock, status_source, server);
+    EXPECT_TRUE(opened.ok()) << opened.text();
     return server;
   }
   std::unique_ptr<Peer> Connect(int node = 5) {
@@ -135,9 +136,11 @@ TEST_F(MonitorServerTest, StaleSocketOfADeadSessionIsReplaced) {
 
 TEST_F(MonitorServerTest, SomethingElseByTheNameIsLeftAlone) {
   dir.Write("MON5.SCK", "the sysop's notes");
-  std::string problem;
-  EXPECT_FALSE(MonitorServer::Open(dir.path(), 5, inner, clock, status_source, problem));
-  EXPECT_NE(problem, "");
+  std::unique_ptr<MonitorServer> server;
+  const Status refused = MonitorServer::Open(dir.path(), 5, inner, clock, status_source, server);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_FALSE(server);
+  EXPECT_NE(refused.text(), "");
   EXPECT_EQ(dir.Read("MON5.SCK"), "the sysop's notes");
 }
 
@@ -156,9 +159,9 @@ TEST_F(MonitorServerTest, DoorDirectoryLongerThanASocketAddress) {
   while (deep.size() < 200) deep += "/a-rather-long-directory-name";
   std::filesystem::create_directories(deep);
   const auto before = std::filesystem::current_path();
-  std::string problem;
-  auto server = MonitorServer::Open(deep, 7, inner, clock, status_source, problem);
-  ASSERT_TRUE(server) << problem;
+  std::unique_ptr<MonitorServer> server;
+  const Status opened = MonitorServer::Open(deep, 7, inner, clock, status_source, server);
+  ASSERT_TRUE(opened.ok()) << opened.text();
   EXPECT_EQ(std::filesystem::current_path(), before);
   int fd = ConnectMonitor(deep, 7);
   ASSERT_GE(fd, 0);
@@ -180,10 +183,10 @@ TEST(PeerAllowed, SameAccountOrRootOnly) {
 
 TEST_F(MonitorServerTest, PeerOfAnotherAccountIsRefusedWithNothingShown) {
   auto server = Open();
-  const uid_t self = geteuid();
+  const int64_t self = geteuid();
   const struct {
     bool known;
-    uid_t uid;
+    int64_t uid;
     bool served;
   } cases[] = {
       {true, self + 1, false},  // another account
@@ -192,7 +195,7 @@ TEST_F(MonitorServerTest, PeerOfAnotherAccountIsRefusedWithNothingShown) {
       {true, 0, true},  // root
   };
   for (const auto& c : cases) {
-    server->SetPeerLookup([&c](int, uid_t& uid) {
+    server->SetPeerLookup([&c](int, int64_t& uid) {
       uid = c.uid;
       return c.known;
     });

@@ -62,10 +62,12 @@ TEST_F(NodeFileReadsTest, LinkStatSeesTheLinkAndItsOwner) {
   FileInfo info;
   ASSERT_EQ(fs.LinkStat(P("link"), info), 0);
   EXPECT_TRUE(info.exists);
-  EXPECT_TRUE(info.is_link);
-  EXPECT_EQ(info.uid, geteuid());
+  EXPECT_EQ(info.kind, FileKind::kLink);
+  EXPECT_EQ(info.owner.id, int64_t(geteuid()));
+  EXPECT_TRUE(info.owner.this_account);
+  EXPECT_EQ(info.owner.root, geteuid() == 0);
   ASSERT_EQ(fs.LinkStat(P("target"), info), 0);
-  EXPECT_FALSE(info.is_link);
+  EXPECT_EQ(info.kind, FileKind::kRegular);
   EXPECT_EQ(info.links, 1u);
   ASSERT_EQ(fs.LinkStat(P("missing"), info), 0);
   EXPECT_FALSE(info.exists);

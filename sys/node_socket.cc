@@ -11,46 +11,36 @@
 
 namespace gabline {
 
-int OpenNodeSocket(const std::string& dir, const std::string& name, int type,
-                   std::string& problem) {
+Status OpenNodeSocket(const std::string& dir, const std::string& name, int type, int& fd) {
+  fd = -1;
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      problem = path + " exists and is not a socket";
-      return -1;
-    }
+    if (!S_ISSOCK(st.st_mode)) return Status::Failure(path + " exists and is not a socket");
     unlink(path.c_str());
-  }
-  const int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    problem = "cannot make a socket: " + std::string(strerror(errno));
-    return -1;
   }
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (name.size() >= sizeof addr.sun_path) {
-    problem = "socket name too long: " + name;
-    close(fd);
-    return -1;
-  }
+  if (name.size() >= sizeof addr.sun_path) return Status::Failure("socket name too long: " + name);
+  const int made = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (made < 0) return Status::FromErrno(errno, "cannot make a socket");
   memcpy(addr.sun_path, name.c_str(), name.size() + 1);
   int bind_errno = 0;
   const bool bound = InDirectory(dir, [&] {
     const mode_t old_mask = umask(077);
-    const int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    const int rc = bind(made, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     bind_errno = errno;
     umask(old_mask);
     if (rc == 0) chmod(name.c_str(), 0600);
     return rc == 0;
   });
   if (!bound) {
-    problem = "cannot bind " + name + " in " + dir + ": " +
-              strerror(bind_errno != 0 ? bind_errno : errno);
-    close(fd);
-    return -1;
+    const int err = bind_errno != 0 ? bind_errno : errno;
+    close(made);
+    return Status::FromErrno(err, "cannot bind " + name + " in " + dir);
   }
-  return fd;
+  fd = made;
+  return Status();
 }
 
 }  // namespace gabline

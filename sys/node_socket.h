@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "sys/status.h"
+
 namespace gabline {
 
 // Makes a socket of `type` (SOCK_STREAM or SOCK_DGRAM, non-blocking,
 // close-on-exec) bound to `name` in `dir`. A socket already there is a dead
 // session's (the caller holds the node's lock) and is replaced; anything
-// else by that name is the sysop's and stays. Returns the descriptor, or -1
-// with `problem` saying why.
-int OpenNodeSocket(const std::string& dir, const std::string& name, int type, std::string& problem);
+// else by that name is the sysop's and stays. The descriptor goes to `fd`
+// (-1 on a failure, which the status tells).
+Status OpenNodeSocket(const std::string& dir, const std::string& name, int type, int& fd);
 
 }  // namespace gabline

@@ -54,7 +54,7 @@ int SerialChannel::ComOpen(int port, int& irqOrStatus, int, int, int32_t, int fl
   }
   RaiseModemLines(fd);
   int bits = 0;
-  watch_dcd_ = (mode_.Found().c_cflag & CLOCAL) == 0 && ioctl(fd, TIOCMGET, &bits) == 0;
+  watch_dcd_ = !mode_.FoundIgnoringCarrier() && ioctl(fd, TIOCMGET, &bits) == 0;
   fd_ = fd;
   Attach(fd, fd, flow);
   if (fossil) irqOrStatus = kChannelReady;

@@ -1,20 +1,18 @@
 #include "sys/sysop_file_links.h"
 
-#include <unistd.h>
-
 namespace gabline {
 
 bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
   FileInfo link;
-  if (fs.LinkStat(path, link) != 0 || !link.exists || !link.is_link) return true;
-  if (link.uid == 0 || link.uid == ::geteuid()) return true;
+  if (fs.LinkStat(path, link) != 0 || !link.IsLink()) return true;
+  if (link.owner.root || link.owner.this_account) return true;
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
   FileInfo dir_info;
-  return fs.LinkStat(dir, dir_info) == 0 && dir_info.exists && !dir_info.is_link &&
-         dir_info.uid == link.uid;
+  return fs.LinkStat(dir, dir_info) == 0 && dir_info.exists && !dir_info.IsLink() &&
+         dir_info.owner.id == link.owner.id;
 }
 
 }  // namespace gabline

@@ -9,26 +9,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace gabline {
 
-int TcpConnect(const std::string& host, int port, int timeout_ms, std::string& problem) {
+Status TcpConnect(const std::string& host, int port, int timeout_ms, int& fd) {
+  fd = -1;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   if (int err = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); err != 0) {
-    problem = "cannot resolve " + host + ": " + gai_strerror(err);
-    return -1;
+    return Status::Failure("cannot resolve " + host + ": " + gai_strerror(err));
   }
-  problem = "no address for " + host;
-  int fd = -1;
+  Status failed = Status::Failure("no address for " + host);
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
-      problem = std::string("cannot make a socket: ") + std::strerror(errno);
+      failed = Status::FromErrno(errno, "cannot make a socket");
       continue;
     }
     int err = 0;
@@ -49,14 +47,14 @@ int TcpConnect(const std::string& host, int port, int timeout_ms, std::string& p
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       freeaddrinfo(found);
-      return fd;
+      return Status();
     }
-    problem = "cannot connect to " + host + " port " + service + ": " + std::strerror(err);
+    failed = Status::FromErrno(err, "cannot connect to " + host + " port " + service);
     close(fd);
     fd = -1;
   }
   freeaddrinfo(found);
-  return -1;
+  return failed;
 }
 
 }  // namespace gabline

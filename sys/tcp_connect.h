@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "sys/status.h"
+
 namespace gabline {
 
 // Resolves `host` and connects to `port`, trying each address in turn,
-// within `timeout_ms`. Returns a connected, non-blocking socket, or -1
-// with the reason in `problem`.
-int TcpConnect(const std::string& host, int port, int timeout_ms, std::string& problem);
+// within `timeout_ms`. The connected, non-blocking socket goes to `fd` (-1
+// on a failure, which the status tells: that of the last address tried).
+Status TcpConnect(const std::string& host, int port, int timeout_ms, int& fd);
 
 }  // namespace gabline

@@ -31,16 +31,19 @@ class TlsIrcConnection : public IrcStream {
   explicit TlsIrcConnection(IrcEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
   ~TlsIrcConnection() override { Close(); }
 
-  bool Open(std::string& problem) override {
+  Status Open() override {
     Close();
-    if (!MakeCredentials(problem)) return false;
-    fd_ = TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, problem);
-    if (fd_ < 0) return false;
-    if (!Handshake(problem)) {
-      Close();
-      return false;
+    if (Status made = MakeCredentials(); !made.ok()) return made;
+    if (Status connected =
+            TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, fd_);
+        !connected.ok()) {
+      return connected;
     }
-    return true;
+    if (Status shaken = Handshake(); !shaken.ok()) {
+      Close();
+      return shaken;
+    }
+    return Status();
   }
   int Fd() const override { return fd_; }
   void Close() override {
@@ -61,17 +64,17 @@ class TlsIrcConnection : public IrcStream {
   }
 
  protected:
-  ssize_t RawRead(char* buf, size_t size, std::string& problem) override {
+  Status RawRead(char* buf, size_t size, size_t& moved) override {
+    moved = 0;
     ssize_t n = gnutls_record_recv(session_, buf, size);
-    if (n > 0) return n;
-    if (n == 0) return kClosed;
-    if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) return kAgain;
-    if (n == GNUTLS_E_PREMATURE_TERMINATION) return kClosed;
-    if (!gnutls_error_is_fatal(int(n))) return kAgain;
-    problem = std::string("TLS read failed: ") + gnutls_strerror(int(n));
-    return kFailed;
+    if (n > 0) moved = size_t(n);
+    if (n == 0 || n == GNUTLS_E_PREMATURE_TERMINATION) return Closed();
+    if (n > 0 || n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) return Status();
+    if (!gnutls_error_is_fatal(int(n))) return Status();
+    return Status::Failure(std::string("TLS read failed: ") + gnutls_strerror(int(n)));
   }
-  ssize_t RawWrite(const char* buf, size_t size, std::string& problem) override {
+  Status RawWrite(const char* buf, size_t size, size_t& moved) override {
+    moved = 0;
     // After an interrupted send GnuTLS finishes the record it began: it is
     // resumed with no data, and only then are new bytes passed. The queue
     // keeps the bytes of that record in place until it reports them sent.
@@ -79,37 +82,36 @@ class TlsIrcConnection : public IrcStream {
                              : gnutls_record_send(session_, buf, std::min(size, kRecord));
     if (n >= 0) {
       pending_ = 0;
-      return n;
+      moved = size_t(n);
+      return Status();
     }
     if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
       if (pending_ == 0) pending_ = std::min(size, kRecord);
-      return kAgain;
+      return Status();
     }
-    problem = std::string("TLS write failed: ") + gnutls_strerror(int(n));
-    return kFailed;
+    return Status::Failure(std::string("TLS write failed: ") + gnutls_strerror(int(n)));
   }
 
  private:
-  bool MakeCredentials(std::string& problem) {
+  Status MakeCredentials() {
     if (int err = gnutls_certificate_allocate_credentials(&cred_); err < 0) {
-      problem = std::string("TLS set-up failed: ") + gnutls_strerror(err);
-      return false;
+      return Status::Failure(std::string("TLS set-up failed: ") + gnutls_strerror(err));
     }
     int loaded = endpoint_.ca_file.empty()
                      ? gnutls_certificate_set_x509_system_trust(cred_)
                      : gnutls_certificate_set_x509_trust_file(cred_, endpoint_.ca_file.c_str(),
                                                               GNUTLS_X509_FMT_PEM);
     if (loaded <= 0) {
-      problem = endpoint_.ca_file.empty()
-                    ? std::string("no trusted certificate authorities on this system")
-                    : "no certificate authority could be read from " + endpoint_.ca_file +
-                          (loaded < 0 ? std::string(": ") + gnutls_strerror(loaded) : "");
-      return false;
+      return Status::Failure(
+          endpoint_.ca_file.empty()
+              ? std::string("no trusted certificate authorities on this system")
+              : "no certificate authority could be read from " + endpoint_.ca_file +
+                    (loaded < 0 ? std::string(": ") + gnutls_strerror(loaded) : ""));
     }
-    return true;
+    return Status();
   }
 
-  bool Handshake(std::string& problem) {
+  Status Handshake() {
     int err = gnutls_init(&session_, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
     if (err >= 0) err = gnutls_set_default_priority(session_);
     if (err >= 0) err = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, cred_);
@@ -117,10 +119,7 @@ class TlsIrcConnection : public IrcStream {
       err = gnutls_server_name_set(session_, GNUTLS_NAME_DNS, endpoint_.host.data(),
                                    endpoint_.host.size());
     }
-    if (err < 0) {
-      problem = std::string("TLS set-up failed: ") + gnutls_strerror(err);
-      return false;
-    }
+    if (err < 0) return Status::Failure(std::string("TLS set-up failed: ") + gnutls_strerror(err));
     // The certificate must chain to a trusted authority and name the host.
     gnutls_session_set_verify_cert(session_, endpoint_.host.c_str(), 0);
     gnutls_transport_set_int(session_, fd_);
@@ -137,23 +136,18 @@ class TlsIrcConnection : public IrcStream {
           why.assign(reinterpret_cast<const char*>(text.data), text.size);
           gnutls_free(text.data);
         }
-        problem = "the server's certificate was refused: " + why;
-        return false;
+        return Status::Failure("the server's certificate was refused: " + why);
       }
       if (gnutls_error_is_fatal(err)) {
-        problem = std::string("TLS handshake failed: ") + gnutls_strerror(err);
-        return false;
+        return Status::Failure(std::string("TLS handshake failed: ") + gnutls_strerror(err));
       }
       const int64_t left = deadline - NowMs();
-      if (left <= 0) {
-        problem = "TLS handshake timed out";
-        return false;
-      }
+      if (left <= 0) return Status::Failure("TLS handshake timed out");
       pollfd p{fd_, short(gnutls_record_get_direction(session_) ? POLLOUT : POLLIN), 0};
       poll(&p, 1, int(left));
     }
     handshaken_ = true;
-    return true;
+    return Status();
   }
 
   // The most bytes passed to one send (a TLS record's size).

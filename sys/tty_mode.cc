@@ -1,6 +1,7 @@
 #include "sys/tty_mode.h"
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,8 +38,8 @@ bool TtyMode::MakeRaw(int fd, const RawModeOptions& options) {
   Restore();
   termios t;
   if (tcgetattr(fd, &t) != 0) return false;
-  found_ = t;
-  termios restore = found_;
+  found_clocal_ = (t.c_cflag & CLOCAL) != 0;
+  termios restore = t;
   if (!options.keep_hupcl) restore.c_cflag &= ~HUPCL;
 
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);

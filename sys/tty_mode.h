@@ -5,8 +5,6 @@
 // path that never reaches the channel's close.
 #pragma once
 
-#include <termios.h>
-
 namespace gabline {
 
 struct RawModeOptions {
@@ -28,14 +26,15 @@ class TtyMode {
   // Puts back the settings found (with HUPCL cleared when asked). Does
   // nothing when MakeRaw did not change anything or Restore already ran.
   void Restore();
-  // The settings as found (valid after MakeRaw returned true).
-  const termios& Found() const { return found_; }
+  // True when the settings as found ignore the modem's control lines
+  // (CLOCAL: no carrier to watch). Valid after MakeRaw returned true.
+  bool FoundIgnoringCarrier() const { return found_clocal_; }
   bool Active() const { return slot_ >= 0; }
 
  private:
   int slot_ = -1;
   int fd_ = -1;
-  termios found_{};
+  bool found_clocal_ = false;
 };
 
 // Puts back the settings found of every terminal a channel put in raw mode

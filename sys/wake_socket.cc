@@ -53,31 +53,33 @@ void HeardMessages::Add(std::string name) {
   names.push_back(std::move(name));
 }
 
-std::unique_ptr<WakeSocket> WakeSocket::Open(const std::string& dir, int node,
-                                             std::string& problem) {
+Status WakeSocket::Open(const std::string& dir, int node, std::unique_ptr<WakeSocket>& out) {
+  out.reset();
   const std::string name = WakeSocketName(node);
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
-  const int fd = OpenNodeSocket(dir, name, SOCK_DGRAM, problem);
-  if (fd < 0) return nullptr;
+  int fd = -1;
+  if (Status opened = OpenNodeSocket(dir, name, SOCK_DGRAM, fd); !opened.ok()) return opened;
   struct stat st {};
   std::unique_ptr<WakeSocket> socket(new WakeSocket(fd, path));
   if (lstat(path.c_str(), &st) == 0) {
-    socket->dev_ = st.st_dev;
-    socket->ino_ = st.st_ino;
+    socket->dev_ = uint64_t(st.st_dev);
+    socket->ino_ = uint64_t(st.st_ino);
   }
-  return socket;
+  out = std::move(socket);
+  return Status();
 }
 
 WakeSocket::~WakeSocket() {
   if (fd_ >= 0) close(fd_);
   // Remove the name only while it is still this session's socket.
   struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+  if (lstat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev_ &&
+      uint64_t(st.st_ino) == ino_) {
     unlink(path_.c_str());
   }
 }
 
-ssize_t WakeSocket::Receive(char* buf, size_t size) const {
+int64_t WakeSocket::Receive(char* buf, size_t size) const {
   for (;;) {
     const ssize_t n = recv(fd_, buf, size, MSG_DONTWAIT | MSG_TRUNC);
     if (n >= 0) return n > ssize_t(size) ? 0 : n;  // too long: dropped as empty

@@ -6,13 +6,13 @@
 // so every failure to send is ignored.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sys/status.h"
 
 namespace gabline {
 
@@ -39,8 +39,9 @@ class WakeSocket {
   // Binds node `node`'s socket in `dir` with owner-only permissions,
   // replacing a socket a dead session left there: call it only while
   // holding the node's lock. Anything else under that name is the sysop's
-  // and stays. nullptr, with the reason in `problem`, when it cannot be made.
-  static std::unique_ptr<WakeSocket> Open(const std::string& dir, int node, std::string& problem);
+  // and stays. The socket goes to `out` (null when it cannot be made, and
+  // the status says why).
+  static Status Open(const std::string& dir, int node, std::unique_ptr<WakeSocket>& out);
   // Closes the socket and removes its name while it is still this one's.
   ~WakeSocket();
   WakeSocket(const WakeSocket&) = delete;
@@ -61,12 +62,13 @@ class WakeSocket {
  private:
   WakeSocket(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   // One datagram into `buf`; its length, or -1 when none waits.
-  ssize_t Receive(char* buf, size_t size) const;
+  int64_t Receive(char* buf, size_t size) const;
 
   int fd_ = -1;
   std::string path_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
+  // The socket's device and inode, to tell it from a later one by its name.
+  uint64_t dev_ = 0;
+  uint64_t ino_ = 0;
 };
 
 // As WakeSocket::Send, for a session without a socket of its own.
@@ -77,7 +79,7 @@ bool WakeSocket::Drain(const Accept& accept, HeardMessages& heard) {
   bool any = false;
   char buf[256];
   for (;;) {
-    const ssize_t n = Receive(buf, sizeof buf);
+    const int64_t n = Receive(buf, sizeof buf);
     if (n < 0) break;
     const std::string_view name(buf, size_t(n));
     // A name, not a path: anything else is not a message file of ours.

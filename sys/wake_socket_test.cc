@@ -17,6 +17,15 @@ using testing::TempDir;
 
 auto AnyName = [](std::string_view) { return true; };
 
+// Node `node`'s socket in `dir`; null, and the test fails, when it cannot
+// be made.
+std::unique_ptr<WakeSocket> Opened(const std::string& dir, int node) {
+  std::unique_ptr<WakeSocket> socket;
+  const Status status = WakeSocket::Open(dir, node, socket);
+  EXPECT_TRUE(status.ok()) << status.text();
+  return socket;
+}
+
 std::vector<std::string> Take(WakeSocket& socket) {
   HeardMessages heard;
   socket.Drain(AnyName, heard);
@@ -25,10 +34,9 @@ std::vector<std::string> Take(WakeSocket& socket) {
 
 TEST(WakeSocketTest, ANameSentIsReceivedOnceAndTheSocketIsOwnerOnly) {
   TempDir dir;
-  std::string problem;
-  auto five = WakeSocket::Open(dir.path(), 5, problem);
-  auto six = WakeSocket::Open(dir.path(), 6, problem);
-  ASSERT_TRUE(five && six) << problem;
+  auto five = Opened(dir.path(), 5);
+  auto six = Opened(dir.path(), 6);
+  ASSERT_TRUE(five && six);
   struct stat st {};
   ASSERT_EQ(lstat((dir.path() + "/WAKE5.SCK").c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -43,9 +51,8 @@ TEST(WakeSocketTest, ANameSentIsReceivedOnceAndTheSocketIsOwnerOnly) {
 
 TEST(WakeSocketTest, NamesTheReaderRefusesAndPathsAreDropped) {
   TempDir dir;
-  std::string problem;
-  auto five = WakeSocket::Open(dir.path(), 5, problem);
-  ASSERT_TRUE(five) << problem;
+  auto five = Opened(dir.path(), 5);
+  ASSERT_TRUE(five);
   using std::string_view_literals::operator""sv;
   for (std::string_view bad : {"../etc/passwd"sv, ""sv, "PU1.6"sv, "PU\0.5"sv})
     SendWake(dir.path(), 5, bad);
@@ -68,28 +75,29 @@ TEST(WakeSocketTest, AStaleSocketIsReplacedAndAFileOfThatNameIsKept) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(fd);
   }
-  std::string problem;
-  auto five = WakeSocket::Open(dir.path(), 5, problem);
-  ASSERT_TRUE(five) << problem;
+  auto five = Opened(dir.path(), 5);
+  ASSERT_TRUE(five);
   SendWake(dir.path(), 5, "PU1.5");
   EXPECT_EQ(Take(*five), std::vector<std::string>{"PU1.5"});
 
   dir.Write("WAKE7.SCK", "the sysop's");
-  EXPECT_FALSE(WakeSocket::Open(dir.path(), 7, problem));
-  EXPECT_NE(problem.find("not a socket"), std::string::npos);
+  std::unique_ptr<WakeSocket> seven;
+  const Status refused = WakeSocket::Open(dir.path(), 7, seven);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_FALSE(seven);
+  EXPECT_NE(refused.text().find("not a socket"), std::string::npos);
   EXPECT_EQ(dir.Read("WAKE7.SCK"), "the sysop's");
 }
 
 TEST(WakeSocketTest, ClosingRemovesOnlyItsOwnName) {
   TempDir dir;
-  std::string problem;
-  auto first = WakeSocket::Open(dir.path(), 5, problem);
+  auto first = Opened(dir.path(), 5);
   ASSERT_TRUE(first);
   first.reset();
   EXPECT_FALSE(dir.Exists("WAKE5.SCK"));
   // A later session replaced the name: the earlier one leaves it alone.
-  auto old = WakeSocket::Open(dir.path(), 5, problem);
-  auto replacement = WakeSocket::Open(dir.path(), 5, problem);
+  auto old = Opened(dir.path(), 5);
+  auto replacement = Opened(dir.path(), 5);
   ASSERT_TRUE(old && replacement);
   old.reset();
   EXPECT_TRUE(dir.Exists("WAKE5.SCK"));
@@ -102,8 +110,7 @@ TEST(WakeSocketTest, NoRecipientADeadOneAndAFullQueueAreIgnored) {
   // Nobody on node 9; node 8's socket is a dead session's.
   SendWake(dir.path(), 9, "PU1.9");
   {
-    std::string problem;
-    auto dead = WakeSocket::Open(dir.path(), 8, problem);
+    auto dead = Opened(dir.path(), 8);
     ASSERT_TRUE(dead);
     // Closed without removing its name, as a killed process leaves it.
     ASSERT_EQ(link((dir.path() + "/WAKE8.SCK").c_str(), (dir.path() + "/keep").c_str()), 0);
@@ -111,8 +118,7 @@ TEST(WakeSocketTest, NoRecipientADeadOneAndAFullQueueAreIgnored) {
   ASSERT_EQ(rename((dir.path() + "/keep").c_str(), (dir.path() + "/WAKE8.SCK").c_str()), 0);
   SendWake(dir.path(), 8, "PU1.8");
   // A node that never reads: the sender never waits.
-  std::string problem;
-  auto five = WakeSocket::Open(dir.path(), 5, problem);
+  auto five = Opened(dir.path(), 5);
   ASSERT_TRUE(five);
   for (int i = 0; i < 5000; ++i) SendWake(dir.path(), 5, "PU" + std::to_string(i) + ".5");
   HeardMessages heard;
