@@ -77,6 +77,7 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
     return Refuse(door, err, problem);
   }
   door.session.NodeNumber = int16_t(config.node);
+  for (const std::string& notice : config.notices) SysopLog(door, notice);
 
   int lock_fd = -1;
   try {

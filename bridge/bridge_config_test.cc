@@ -41,22 +41,83 @@ TEST(BridgeConfig, RefusesBadSettingsNamingThem) {
     std::string says;
   };
   const Case cases[] = {
-      {base, "has no Node"},
-      {base + "Node=0\n", "Node must be a number from 1 to 100"},
-      {base + "Node=101\n", "Node must be a number from 1 to 100"},
-      {base + "Node=5x\n", "Node must be a number"},
-      {base + "Node=5\nPort=70000\n", "Port must be a number from 1 to 65535"},
-      {base + "Node=5\nTls=maybe\n", "Tls must be on or off"},
-      {"[bridge]\nServer=h\nChannel=#c d\nNick=n\nNode=5\n", "Channel is not a channel name"},
-      {"[bridge]\nServer=h\nChannel=#c\nNick=n n\nNode=5\n", "Nick is not a nick"},
-      {"[bridge]\nServer=-x\nChannel=#c\nNick=n\nNode=5\n", "Server is not a host name"},
-      {"[bridge]\nChannel=#c\nNick=n\nNode=5\n", "has no Server"},
+      {base, "BRIDGE.INI: [bridge] has no Node"},
+      {base + "Node=\n", "BRIDGE.INI: [bridge] has no Node"},
+      {base + "Node=0\n", "BRIDGE.INI line 5: Node=0 is not a whole number from 1 to 100"},
+      {base + "Node=101\n", "BRIDGE.INI line 5: Node=101 is not a whole number from 1 to 100"},
+      {base + "Node=5x\n", "BRIDGE.INI line 5: Node=5x is not a whole number from 1 to 100"},
+      {base + "Node=+5\n", "BRIDGE.INI line 5: Node=+5 is not a whole number from 1 to 100"},
+      {base + "Node=5\nPort=70000\n",
+       "BRIDGE.INI line 6: Port=70000 is not a whole number from 1 to 65535"},
+      {base + "Node=5\nTls=maybe\n", "BRIDGE.INI line 6: Tls=maybe is not on or off"},
+      {"[bridge]\nServer=h\nChannel=#c d\nNick=n\nNode=5\n",
+       "BRIDGE.INI line 3: Channel=#c d is not a channel name"},
+      {"[bridge]\nServer=h\nChannel=#c\nNick=n n\nNode=5\n",
+       "BRIDGE.INI line 4: Nick=n n is not a nick"},
+      {"[bridge]\nServer=-x\nChannel=#c\nNick=n\nNode=5\n",
+       "BRIDGE.INI line 2: Server=-x is not a host name"},
+      {"[bridge]\nChannel=#c\nNick=n\nNode=5\n", "BRIDGE.INI: [bridge] has no Server"},
+      // What GABLINE.INI names and goes on past stops the bridge.
+      {base + "Node=5\nColour=blue\n", "BRIDGE.INI line 6: unknown key Colour in [bridge]"},
+      {base + "Node=5\nnot a setting\n",
+       "BRIDGE.INI line 6 is not a [section], key=value or comment"},
+      {base + "Node=5\nNode=6\n", "BRIDGE.INI line 6: Node is set again (also on line 5)"},
+      {"Node=5\n" + base, "BRIDGE.INI line 1: Node stands before [bridge]"},
+      {base + "Node=5\n[gabline]\nLogMaxKB=5\n",
+       "BRIDGE.INI line 6: section [gabline] is not [bridge]"},
   };
   for (const Case& c : cases) {
     BridgeConfig config;
     std::string problem;
     EXPECT_FALSE(ParseBridgeConfig(c.text, config, problem)) << c.text;
-    EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    EXPECT_EQ(problem, c.says);
+  }
+}
+
+// The password is never quoted, whatever is wrong with it or around it.
+TEST(BridgeConfig, ComplaintsNeverQuoteThePassword) {
+  const std::string base = "[bridge]\nServer=h\nChannel=#c\nNick=n\nNode=5\n";
+  const std::string secret = "s3cret-Pass-77";
+  const std::string cases[] = {
+      base + "Password=" + secret + "\x01\n",
+      base + "Password=" + secret + std::string(400, 'x') + "\n",
+      base + "Password " + secret + "\n",
+      base + "Password=" + secret + "\nPassword=" + secret + "2\n",
+  };
+  for (const std::string& text : cases) {
+    BridgeConfig config;
+    std::string problem;
+    EXPECT_FALSE(ParseBridgeConfig(text, config, problem));
+    EXPECT_NE(problem.find("BRIDGE.INI line"), std::string::npos) << problem;
+    EXPECT_EQ(problem.find(secret), std::string::npos) << problem;
+  }
+  BridgeConfig config;
+  std::string problem;
+  ASSERT_FALSE(ParseBridgeConfig(cases[0], config, problem));
+  EXPECT_EQ(problem,
+            "BRIDGE.INI line 6: Password is not text of at most 400 characters without "
+            "control characters (the value is not shown)");
+}
+
+// A line too long is ignored whole and told, and the bridge still starts:
+// the tail of a long comment never becomes a setting.
+TEST(BridgeConfig, ALongCommentLineSetsNothing) {
+  for (size_t length : {size_t(197), kMaxIniLine}) {
+    SCOPED_TRACE(length);
+    BridgeConfig c;
+    std::string problem;
+    ASSERT_TRUE(ParseBridgeConfig("\xEF\xBB\xBF[bridge]\rServer=h\r; " + std::string(length, 'x') +
+                                      "Node=5\rChannel=#c\rNick=n\rNode=50\r",
+                                  c, problem))
+        << problem;
+    EXPECT_EQ(c.node, 50);
+    if (length < kMaxIniLine) {
+      EXPECT_TRUE(c.notices.empty());
+    } else {
+      EXPECT_EQ(
+          c.notices,
+          (std::vector<std::string>{"BRIDGE.INI line 3 is longer than 1024 characters; ignored"}));
+    }
   }
 }
 
@@ -80,6 +141,16 @@ TEST(BridgeConfig, FileReadableByOthersIsRefused) {
   EXPECT_FALSE(
       LoadBridgeConfig(DefaultFileSystem(), empty.path(), kBridgeSettingsName, c, problem));
   EXPECT_NE(problem.find("BRIDGE.INI"), std::string::npos);
+}
+
+TEST(BridgeConfig, ASecondBridgesFileIsNamedInItsComplaints) {
+  testing::TempDir dir;
+  dir.Write("OTHERNET.INI", "[bridge]\nServer=h\nNode=0\n");
+  chmod((dir.path() + "/OTHERNET.INI").c_str(), 0600);
+  BridgeConfig c;
+  std::string problem;
+  EXPECT_FALSE(LoadBridgeConfig(DefaultFileSystem(), dir.path(), "OTHERNET.INI", c, problem));
+  EXPECT_EQ(problem, "OTHERNET.INI line 3: Node=0 is not a whole number from 1 to 100");
 }
 
 }  // namespace
