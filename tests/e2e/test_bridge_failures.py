@@ -1,7 +1,8 @@
 """The IRC bridge when things are not as they should be: TLS with a
 certificate it was not told to trust and with the right one, a password
 kept out of every log, a server that accepts and never reads, settings the
-bridge refuses to start with."""
+bridge refuses to start with (the password never quoted) and a long comment
+line that sets nothing."""
 
 import os
 import socket

@@ -1,5 +1,6 @@
 """Each drop file as real BBSes write it carries a caller through a visit,
-and is written back with the minutes left as the clock says."""
+and is written back with the minutes left as the clock says; a real file of
+one format configured as the other is refused and left as it was."""
 
 import glob
 import os

@@ -1,8 +1,9 @@
 """The sysop's settings file (GABLINE.INI) seen from outside: banned names
 turned away unseen, masked words starred at every node, the alias rules on
 DOOR32.SYS and DORINFO1.DEF, names that look like the sysop's or another
-caller's marked, the inactivity limit, the sysop log kept to its size and a
-bad value named in it. Each test has its own door directory and file."""
+caller's marked, the inactivity limit, the sysop log kept to its size, a
+bad value named in it and a long comment line that sets nothing. Each test
+has its own door directory and file."""
 
 import os
 import time
