@@ -76,6 +76,7 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
     return Refuse(door, err, loaded.text());
   }
   door.session.NodeNumber = int16_t(config.node);
+  for (const std::string& notice : config.notices) SysopLog(door, notice);
 
   int lock_fd = -1;
   try {

@@ -1,115 +1,154 @@
 #include "bridge/bridge_config.h"
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "settings/ini_file.h"
 #include "sys/file_services.h"
 
 namespace gabline {
 namespace {
 
 constexpr const char* kSection = "bridge";
-
-bool ReadNumber(const IniFile& ini, const char* key, int low, int high, int& value,
-                std::string& problem) {
-  std::optional<std::string> text = ini.Get(kSection, key);
-  if (!text) return true;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text->c_str(), &end, 10);
-  if (text->empty() || *end != '\0' || errno != 0 || v < low || v > high) {
-    problem = std::string(kBridgeSettingsName) + ": " + key + " must be a number from " +
-              std::to_string(low) + " to " + std::to_string(high) + " (it is \"" + *text + "\")";
-    return false;
-  }
-  value = int(v);
-  return true;
-}
+// A password or a board's name goes into one protocol line of at most 512
+// bytes.
+constexpr int64_t kMaxLineText = 400;
 
 // A word of the protocol: no blanks, no control characters.
-bool IsIrcWord(const std::string& text) {
+bool IsIrcWord(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == 0x7F) return false;
   return true;
 }
 
-// The settings of BRIDGE.INI's text; false with the reason in `problem`.
-bool ParseSettings(const std::string& text, BridgeConfig& config, std::string& problem) {
-  const IniFile ini = ParseIni(text);
-  const std::string file = kBridgeSettingsName;
-  if (!ini.errors.empty()) {
-    problem = file + ": " + ini.errors.front();
-    return false;
-  }
-  auto required = [&](const char* key, std::string& out) {
-    std::optional<std::string> v = ini.Get(kSection, key);
-    if (!v || v->empty()) {
-      problem = file + ": [bridge] has no " + key;
-      return false;
-    }
-    out = *v;
-    return true;
-  };
-  std::string node_text;
-  if (!required("Server", config.server.host) || !required("Channel", config.channel) ||
-      !required("Nick", config.nick) || !required("Node", node_text)) {
-    return false;
-  }
-  if (!IsIrcWord(config.server.host) || config.server.host.front() == '-') {
-    problem = file + ": Server is not a host name";
-    return false;
-  }
-  if (config.channel.front() != '#' && config.channel.front() != '&') {
-    config.channel = "#" + config.channel;
-  }
-  if (!IsIrcWord(config.channel) || config.channel.size() > 50) {
-    problem = file + ": Channel is not a channel name";
-    return false;
-  }
-  if (!IsIrcWord(config.nick) || config.nick.size() > 30 || config.nick.front() == ':' ||
-      config.nick.front() == '#') {
-    problem = file + ": Nick is not a nick";
-    return false;
-  }
-  config.node = 0;
-  if (!ReadNumber(ini, "Node", 1, 100, config.node, problem)) return false;
-  config.server.tls = false;
-  if (std::optional<std::string> tls = ini.Get(kSection, "Tls")) {
-    std::string v;
-    for (char c : *tls) v += char(std::tolower(static_cast<unsigned char>(c)));
-    if (v == "on" || v == "yes" || v == "true" || v == "1") {
-      config.server.tls = true;
-    } else if (!(v == "off" || v == "no" || v == "false" || v == "0" || v.empty())) {
-      problem = file + ": Tls must be on or off (it is \"" + *tls + "\")";
-      return false;
-    }
-  }
-  config.server.port = config.server.tls ? 6697 : 6667;
-  if (!ReadNumber(ini, "Port", 1, 65535, config.server.port, problem)) return false;
-  config.server.ca_file = ini.Get(kSection, "CaFile").value_or("");
-  config.password = ini.Get(kSection, "Password").value_or("");
-  for (char c : config.password) {
-    if (c == '\r' || c == '\n' || c == '\0') {
-      problem = file + ": Password holds a line break";
-      return false;
-    }
-  }
-  config.bbs_name = ini.Get(kSection, "BbsName").value_or("");
-  if (config.bbs_name.empty()) config.bbs_name = config.nick;
-  return ReadNumber(ini, "SendBurst", 1, 100, config.send_burst, problem) &&
-         ReadNumber(ini, "SendIntervalMs", 0, 60000, config.send_interval_ms, problem) &&
-         ReadNumber(ini, "ReconnectSeconds", 1, 3600, config.reconnect_seconds, problem) &&
-         ReadNumber(ini, "QueueLines", 0, 100000, config.queue_lines, problem) &&
-         ReadNumber(ini, "RegisterSeconds", 1, 3600, config.register_seconds, problem);
+std::string WithChannelMark(std::string_view channel) {
+  if (!channel.empty() && (channel.front() == '#' || channel.front() == '&'))
+    return std::string(channel);
+  return "#" + std::string(channel);
 }
 
 }  // namespace
 
-Status ParseBridgeConfig(const std::string& text, BridgeConfig& config) {
-  std::string problem;
-  if (!ParseSettings(text, config, problem)) return Status::Failure(problem);
+std::vector<SettingKey> BridgeSettingKeys(BridgeConfig& c) {
+  auto text = [](std::string& field) {
+    return [&field](const SettingValue& v) { field = v.text; };
+  };
+  auto number = [](int& field) {
+    return [&field](const SettingValue& v) { field = int(v.number); };
+  };
+  return {
+      {.name = "Server",
+       .type = SettingType::kText,
+       .rule = "a host name",
+       .fits = [](std::string_view v) { return IsIrcWord(v) && v.front() != '-'; },
+       .help = "the IRC server: a host name or address",
+       .required = true,
+       .set = text(c.server.host)},
+      {.name = "Port",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 65535,
+       .fallback = "6697 with Tls on, 6667 off",
+       .help = "the server's port",
+       .set = number(c.server.port)},
+      {.name = "Tls",
+       .type = SettingType::kSwitch,
+       .fallback = "off",
+       .help = "TLS to the server; its certificate is always checked",
+       .set = [&c](const SettingValue& v) { c.server.tls = v.on; }},
+      {.name = "CaFile",
+       .type = SettingType::kText,
+       .high = int64_t(kMaxIniLine),
+       .fallback = "the system's",
+       .help = "a PEM file of the certificate authorities to trust",
+       .set = text(c.server.ca_file)},
+      {.name = "Channel",
+       .type = SettingType::kText,
+       .rule = "a channel name",
+       .fits =
+           [](std::string_view v) {
+             const std::string channel = WithChannelMark(v);
+             return IsIrcWord(channel) && channel.size() <= 50;
+           },
+       .help = "the channel every linked board joins (\"#\" added when missing)",
+       .required = true,
+       .set = [&c](const SettingValue& v) { c.channel = WithChannelMark(v.text); }},
+      {.name = "Nick",
+       .type = SettingType::kText,
+       .rule = "a nick",
+       .fits =
+           [](std::string_view v) {
+             return IsIrcWord(v) && v.size() <= 30 && v.front() != ':' && v.front() != '#';
+           },
+       .help = "the bridge's nick (9 characters are safe on every network)",
+       .required = true,
+       .set = text(c.nick)},
+      {.name = "Node",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 100,
+       .help = "the node number the bridge holds, one no caller uses",
+       .required = true,
+       .set = number(c.node)},
+      {.name = "Password",
+       .type = SettingType::kText,
+       .high = kMaxLineText,
+       .fallback = "none",
+       .help = "the server's password (PASS), if it has one",
+       .secret = true,
+       .set = text(c.password)},
+      {.name = "BbsName",
+       .type = SettingType::kText,
+       .high = kMaxLineText,
+       .fallback = "the nick",
+       .help = "how the other boards name this one",
+       .set = text(c.bbs_name)},
+      {.name = "SendBurst",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 100,
+       .fallback = "4",
+       .help = "lines sent at once after a pause",
+       .set = number(c.send_burst)},
+      {.name = "SendIntervalMs",
+       .type = SettingType::kNumber,
+       .low = 0,
+       .high = 60000,
+       .fallback = "1000",
+       .help = "then one line per this many milliseconds",
+       .set = number(c.send_interval_ms)},
+      {.name = "ReconnectSeconds",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 3600,
+       .fallback = "5",
+       .help = "the first wait after a failure, doubled up to 300",
+       .set = number(c.reconnect_seconds)},
+      {.name = "QueueLines",
+       .type = SettingType::kNumber,
+       .low = 0,
+       .high = 100000,
+       .fallback = "200",
+       .help = "local lines kept while the link is down",
+       .set = number(c.queue_lines)},
+      {.name = "RegisterSeconds",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 3600,
+       .fallback = "60",
+       .help = "a server that does not greet within this many seconds is left",
+       .set = number(c.register_seconds)},
+  };
+}
+
+Status ParseBridgeConfig(const std::string& text, BridgeConfig& config, const std::string& file) {
+  config = BridgeConfig{};
+  config.server.port = 0;  // unset: it follows Tls
+  SettingsReport report =
+      ReadSettings(ParseIni(text), file, kSection, BridgeSettingKeys(config), SettingFaults::kStop);
+  config.notices = std::move(report.notices);
+  if (!report.stop.empty()) return Status::Failure(report.stop);
+  if (config.server.port == 0) config.server.port = config.server.tls ? 6697 : 6667;
+  if (config.bbs_name.empty()) config.bbs_name = config.nick;
   return Status();
 }
 
@@ -128,15 +167,7 @@ Status LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::strin
   if (int err = fs.ReadFile(path, text, 65536); err != 0) {
     return Status::FromErrno(err, "cannot read " + path);
   }
-  std::string problem;
-  if (!ParseSettings(text, config, problem)) {
-    // Name the file the sysop chose.
-    if (name != kBridgeSettingsName && problem.rfind(kBridgeSettingsName, 0) == 0) {
-      problem = name + problem.substr(std::string(kBridgeSettingsName).size());
-    }
-    return Status::Failure(problem);
-  }
-  return Status();
+  return ParseBridgeConfig(text, config, name);
 }
 
 }  // namespace gabline

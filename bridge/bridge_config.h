@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "settings/setting_keys.h"
 #include "sys/file_system.h"
 #include "sys/irc_connection.h"
 #include "sys/status.h"
@@ -28,17 +30,28 @@ struct BridgeConfig {
   int reconnect_seconds = 5;    // ReconnectSeconds: the first wait; doubled to 300
   int queue_lines = 200;        // QueueLines: local lines kept while the link is down
   int register_seconds = 60;    // RegisterSeconds: a server that does not greet is left
+  // What the file had that did not stop the bridge (a line too long,
+  // ignored), for the sysop log.
+  std::vector<std::string> notices;
 };
+
+// The keys of [bridge] as a table whose setters fill `config`.
+std::vector<SettingKey> BridgeSettingKeys(BridgeConfig& config);
 
 // Reads the settings file `name` (BRIDGE.INI unless a second bridge of the
 // room names its own) of door directory `dir` into `config`. A failure
-// (naming the file, the key and what is wrong) when the file is missing,
-// unreadable, readable by group or others, or a setting is missing or out
-// of range.
+// when the file is missing, unreadable or readable by group or others, or
+// when anything in it is wrong: a line that is no setting, an unknown key,
+// a key outside [bridge] or set twice, a value that is not one (the
+// complaint names the file, the line, the key and the value, never the
+// password's), a required key missing. A line too long is ignored whole
+// and told in config.notices.
 Status LoadBridgeConfig(FileSystem& fs, const std::string& dir, const std::string& name,
                         BridgeConfig& config);
 
-// Parses the text of BRIDGE.INI (already read).
-Status ParseBridgeConfig(const std::string& text, BridgeConfig& config);
+// Parses the text of a settings file (already read); `file` names it in
+// the complaints.
+Status ParseBridgeConfig(const std::string& text, BridgeConfig& config,
+                         const std::string& file = kBridgeSettingsName);
 
 }  // namespace gabline

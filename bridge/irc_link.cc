@@ -51,6 +51,7 @@ void IrcLink::Open(int64_t now_ms) {
   pinged_ = false;
   nick_ = config_.nick;
   nick_tries_ = 0;
+  short_messages_ = 0;
   names_.clear();
   if (!config_.password.empty()) Raw("PASS :" + config_.password);
   Raw("NICK " + nick_);
@@ -119,85 +120,160 @@ void IrcLink::Step(int64_t now_ms) {
   if (Status flushed = conn_->Flush(); !flushed.ok()) Fail(flushed.text(), now_ms);
 }
 
+namespace {
+
+// One message the link acts on: its command, the parameters it cannot do
+// without, and its handler.
+struct IrcReply {
+  std::string_view command;
+  size_t params;
+  void (IrcLink::*handle)(const IrcMessage& msg, int64_t now_ms);
+};
+
+}  // namespace
+
 void IrcLink::Handle(const IrcMessage& msg, int64_t now_ms) {
-  const std::string& cmd = msg.command;
-  if (cmd == "PING") {
-    Raw("PONG :" + msg.Param(0));
-  } else if (cmd == "001") {
-    if (!msg.Param(0).empty()) nick_ = msg.Param(0);
-    state_ = State::kJoining;
-    events_.log("Registered on " + config_.server.host + " as " + nick_);
-    Raw("JOIN " + config_.channel);
-  } else if ((cmd == "433" || cmd == "432" || cmd == "436") && state_ == State::kRegistering) {
-    // The nick is taken (or refused): try another, the configured one with
-    // underscores, then with a number.
-    ++nick_tries_;
-    std::string base = config_.nick.substr(0, 24);
-    nick_ = nick_tries_ <= 3 ? base + std::string(size_t(nick_tries_), '_')
-                             : base + std::to_string(nick_tries_);
-    events_.log("Nick " + msg.Param(1) + " refused (" + cmd + "); trying " + nick_);
-    Raw("NICK " + nick_);
-  } else if (cmd == "JOIN") {
-    const std::string channel = msg.Param(0);
-    if (!SameIrcName(channel, config_.channel)) return;
-    if (SameIrcName(msg.Nick(), nick_)) {
-      state_ = State::kInChannel;
-      backoff_ms_ = int64_t(config_.reconnect_seconds) * 1000;
-      events_.log("Joined " + config_.channel + " on " + config_.server.host);
-      was_up_ = true;
-      events_.up();
-    } else {
-      names_.insert(msg.Nick());
-      events_.joined(msg.Nick());
-    }
-  } else if (cmd == "353") {
-    // RPL_NAMREPLY: "= #chan :@op +voice nick"
-    const std::string& list = msg.params.empty() ? std::string() : msg.params.back();
-    size_t pos = 0;
-    while (pos < list.size()) {
-      size_t end = list.find(' ', pos);
-      std::string name = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? list.size() : end + 1;
-      name.erase(0, name.find_first_not_of("@+%&~!"));
-      if (!name.empty() && !SameIrcName(name, nick_)) names_.insert(name);
-    }
-  } else if (cmd == "PART" || cmd == "KICK") {
-    if (!SameIrcName(msg.Param(0), config_.channel)) return;
-    const std::string who = cmd == "KICK" ? msg.Param(1) : msg.Nick();
-    if (SameIrcName(who, nick_)) {
-      events_.log("Left " + config_.channel + " (" + cmd + " by " + msg.Nick() +
-                  "); joining again in " + std::to_string(config_.reconnect_seconds) + " s");
-      state_ = State::kJoining;
-      names_.clear();
-      rejoin_ms_ = now_ms + int64_t(config_.reconnect_seconds) * 1000;
+  static const IrcReply kReplies[] = {
+      {"PING", 1, &IrcLink::OnPing},
+      {"001", 1, &IrcLink::OnWelcome},  // RPL_WELCOME: the nick the server gave
+      {"432", 2, &IrcLink::OnNickRefused},
+      {"433", 2, &IrcLink::OnNickRefused},
+      {"436", 2, &IrcLink::OnNickRefused},
+      {"JOIN", 1, &IrcLink::OnJoin},
+      {"353", 3, &IrcLink::OnNames},  // RPL_NAMREPLY: "nick = #chan :@op +voice nick"
+      {"PART", 1, &IrcLink::OnPart},
+      {"KICK", 2, &IrcLink::OnKick},
+      {"QUIT", 0, &IrcLink::OnQuit},
+      {"NICK", 1, &IrcLink::OnNick},
+      {"PRIVMSG", 2, &IrcLink::OnPrivmsg},
+      {"403", 2, &IrcLink::OnCannotJoin},  // no such channel
+      {"471", 2, &IrcLink::OnCannotJoin},  // full
+      {"473", 2, &IrcLink::OnCannotJoin},  // invite only
+      {"474", 2, &IrcLink::OnCannotJoin},  // banned
+      {"475", 2, &IrcLink::OnCannotJoin},  // needs a key
+      {"ERROR", 0, &IrcLink::OnError},
+  };
+  for (const IrcReply& reply : kReplies) {
+    if (reply.command != msg.command) continue;
+    if (msg.params.size() < reply.params) {
+      IgnoreShort(reply.command, msg.params.size(), reply.params);
       return;
     }
-    if (ForgetName(who)) events_.left(who);
-  } else if (cmd == "QUIT") {
-    if (ForgetName(msg.Nick())) events_.left(msg.Nick());
-  } else if (cmd == "NICK") {
-    if (SameIrcName(msg.Nick(), nick_)) {
-      nick_ = msg.Param(0);
-      return;
-    }
-    if (ForgetName(msg.Nick())) names_.insert(msg.Param(0));
-  } else if (cmd == "PRIVMSG") {
-    if (state_ != State::kInChannel || !SameIrcName(msg.Param(0), config_.channel)) return;
-    // The bridge's own lines, should a server echo them, never come back.
-    if (SameIrcName(msg.Nick(), nick_)) return;
-    std::string ctcp, rest;
-    if (SplitCtcp(msg.Param(1), ctcp, rest)) {
-      if (ctcp == "ACTION") events_.message(msg.Nick(), rest, true);
-      return;  // other CTCP requests are not for the room
-    }
-    events_.message(msg.Nick(), msg.Param(1), false);
-  } else if (cmd == "471" || cmd == "473" || cmd == "474" || cmd == "475" || cmd == "403") {
-    events_.log("Cannot join " + config_.channel + ": " + msg.params.back() + " (" + cmd +
-                "); trying again in " + std::to_string(config_.reconnect_seconds * 2) + " s");
-    rejoin_ms_ = now_ms + int64_t(config_.reconnect_seconds) * 2000;
-  } else if (cmd == "ERROR") {
-    Fail("the server said: " + msg.Param(0), now_ms);
+    (this->*reply.handle)(msg, now_ms);
+    return;
   }
+}
+
+void IrcLink::IgnoreShort(std::string_view command, size_t has, size_t needs) {
+  ++short_messages_;
+  if (short_messages_ > kShortMessagesLogged) return;
+  events_.log("IRC: " + std::string(command) + " with " + std::to_string(has) + " of the " +
+              std::to_string(needs) + " parameters it needs ignored");
+  if (short_messages_ == kShortMessagesLogged)
+    events_.log(
+        "IRC: more messages with too few parameters are ignored without a line until "
+        "the link is made again");
+}
+
+void IrcLink::OnPing(const IrcMessage& msg, int64_t) { Raw("PONG :" + msg.Param(0)); }
+
+void IrcLink::OnWelcome(const IrcMessage& msg, int64_t) {
+  if (!msg.Param(0).empty()) nick_ = msg.Param(0);
+  state_ = State::kJoining;
+  events_.log("Registered on " + config_.server.host + " as " + nick_);
+  Raw("JOIN " + config_.channel);
+}
+
+void IrcLink::OnNickRefused(const IrcMessage& msg, int64_t) {
+  if (state_ != State::kRegistering) return;
+  // The nick is taken (or refused): try another, the configured one with
+  // underscores, then with a number.
+  ++nick_tries_;
+  std::string base = config_.nick.substr(0, 24);
+  nick_ = nick_tries_ <= 3 ? base + std::string(size_t(nick_tries_), '_')
+                           : base + std::to_string(nick_tries_);
+  events_.log("Nick " + msg.Param(1) + " refused (" + msg.command + "); trying " + nick_);
+  Raw("NICK " + nick_);
+}
+
+void IrcLink::OnJoin(const IrcMessage& msg, int64_t) {
+  if (!SameIrcName(msg.Param(0), config_.channel)) return;
+  if (SameIrcName(msg.Nick(), nick_)) {
+    state_ = State::kInChannel;
+    backoff_ms_ = int64_t(config_.reconnect_seconds) * 1000;
+    events_.log("Joined " + config_.channel + " on " + config_.server.host);
+    was_up_ = true;
+    events_.up();
+  } else {
+    names_.insert(msg.Nick());
+    events_.joined(msg.Nick());
+  }
+}
+
+void IrcLink::OnNames(const IrcMessage& msg, int64_t) {
+  const std::string& list = msg.params.back();
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t end = list.find(' ', pos);
+    std::string name = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? list.size() : end + 1;
+    name.erase(0, name.find_first_not_of("@+%&~!"));
+    if (!name.empty() && !SameIrcName(name, nick_)) names_.insert(name);
+  }
+}
+
+void IrcLink::OnPart(const IrcMessage& msg, int64_t now_ms) { Left(msg, msg.Nick(), now_ms); }
+
+void IrcLink::OnKick(const IrcMessage& msg, int64_t now_ms) { Left(msg, msg.Param(1), now_ms); }
+
+void IrcLink::Left(const IrcMessage& msg, const std::string& who, int64_t now_ms) {
+  if (!SameIrcName(msg.Param(0), config_.channel)) return;
+  if (SameIrcName(who, nick_)) {
+    events_.log("Left " + config_.channel + " (" + msg.command + " by " + msg.Nick() +
+                "); joining again in " + std::to_string(config_.reconnect_seconds) + " s");
+    state_ = State::kJoining;
+    names_.clear();
+    rejoin_ms_ = now_ms + int64_t(config_.reconnect_seconds) * 1000;
+    return;
+  }
+  if (ForgetName(who)) events_.left(who);
+}
+
+void IrcLink::OnQuit(const IrcMessage& msg, int64_t) {
+  if (ForgetName(msg.Nick())) events_.left(msg.Nick());
+}
+
+void IrcLink::OnNick(const IrcMessage& msg, int64_t) {
+  if (SameIrcName(msg.Nick(), nick_)) {
+    nick_ = msg.Param(0);
+    return;
+  }
+  if (ForgetName(msg.Nick())) names_.insert(msg.Param(0));
+}
+
+void IrcLink::OnPrivmsg(const IrcMessage& msg, int64_t) {
+  if (state_ != State::kInChannel || !SameIrcName(msg.Param(0), config_.channel)) return;
+  // The bridge's own lines, should a server echo them, never come back.
+  if (SameIrcName(msg.Nick(), nick_)) return;
+  std::string ctcp, rest;
+  if (SplitCtcp(msg.Param(1), ctcp, rest)) {
+    if (ctcp == "ACTION") events_.message(msg.Nick(), rest, true);
+    return;  // other CTCP requests are not for the room
+  }
+  events_.message(msg.Nick(), msg.Param(1), false);
+}
+
+void IrcLink::OnCannotJoin(const IrcMessage& msg, int64_t now_ms) {
+  // "<nick> <channel> :<reason>": only a refusal of the bridge's channel.
+  if (!SameIrcName(msg.Param(1), config_.channel)) return;
+  const std::string reason = msg.params.size() > 2 ? msg.Param(2) : "no reason given";
+  events_.log("Cannot join " + config_.channel + ": " + reason + " (" + msg.command +
+              "); trying again in " + std::to_string(config_.reconnect_seconds * 2) + " s");
+  rejoin_ms_ = now_ms + int64_t(config_.reconnect_seconds) * 2000;
+}
+
+void IrcLink::OnError(const IrcMessage& msg, int64_t now_ms) {
+  Fail("the server said: " + msg.Param(0), now_ms);
 }
 
 bool IrcLink::ForgetName(const std::string& nick) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/bridge_config.h"
@@ -41,6 +42,9 @@ class IrcLink {
   // Bytes handed to the connection and not yet taken by the server beyond
   // which nothing more is handed over.
   static constexpr size_t kMaxUnsent = 8192;
+  // Messages with too few parameters logged per connection; the rest are
+  // ignored without a line, so a hostile server cannot fill the log.
+  static constexpr int kShortMessagesLogged = 10;
 
   IrcLink(const BridgeConfig& config, std::unique_ptr<IrcConnection> connection,
           IrcLinkEvents events);
@@ -72,7 +76,26 @@ class IrcLink {
   enum class State { kClosed, kRegistering, kInChannel, kJoining };
   void Open(int64_t now_ms);
   void Fail(const std::string& reason, int64_t now_ms);
+  // Acts on one message by the table of the replies and commands the link
+  // handles; one with fewer parameters than its handler needs is ignored
+  // and logged, never read past its end.
   void Handle(const IrcMessage& msg, int64_t now_ms);
+  void IgnoreShort(std::string_view command, size_t has, size_t needs);
+  // The handlers of that table.
+  void OnPing(const IrcMessage& msg, int64_t now_ms);
+  void OnWelcome(const IrcMessage& msg, int64_t now_ms);
+  void OnNickRefused(const IrcMessage& msg, int64_t now_ms);
+  void OnJoin(const IrcMessage& msg, int64_t now_ms);
+  void OnNames(const IrcMessage& msg, int64_t now_ms);
+  void OnPart(const IrcMessage& msg, int64_t now_ms);
+  void OnKick(const IrcMessage& msg, int64_t now_ms);
+  void OnQuit(const IrcMessage& msg, int64_t now_ms);
+  void OnNick(const IrcMessage& msg, int64_t now_ms);
+  void OnPrivmsg(const IrcMessage& msg, int64_t now_ms);
+  void OnCannotJoin(const IrcMessage& msg, int64_t now_ms);
+  void OnError(const IrcMessage& msg, int64_t now_ms);
+  // `who` left the channel `msg` (a PART or KICK) names.
+  void Left(const IrcMessage& msg, const std::string& who, int64_t now_ms);
   void Raw(const std::string& line);
   // Removes `nick` from the names; false when it was not there.
   bool ForgetName(const std::string& nick);
@@ -89,7 +112,8 @@ class IrcLink {
   int64_t last_heard_ms_ = 0;
   bool pinged_ = false;
   int64_t rejoin_ms_ = -1;
-  bool was_up_ = false;  // in the channel since the link last opened
+  bool was_up_ = false;     // in the channel since the link last opened
+  int short_messages_ = 0;  // with too few parameters, since the link opened
   std::set<std::string> names_;
 };
 

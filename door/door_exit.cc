@@ -5,6 +5,7 @@
 #include "door/command_line.h"
 #include "door/error_report.h"
 #include "door/wait.h"
+#include "dropfiles/drop_formats.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
 #include "terminal/video.h"
@@ -16,10 +17,6 @@ namespace {
 // Thrown by a DoorExit that was entered again while the first still runs:
 // the first one catches it and goes on with its own steps.
 struct ExitAlreadyRunning {};
-
-// Types whose call is ended without a write-back and without a complaint:
-// GTUSER.BBS and DOOR32.SYS have nothing to write, 5 is never used.
-bool WritesNothingBack(int type) { return type == 5 || type == kGtuserBbs || type == kDoor32Sys; }
 
 void Farewell(Door& door) {
   const bool ansi = door.session.AnsiOn == -1;

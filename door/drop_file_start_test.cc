@@ -27,6 +27,23 @@ TEST(DropFileStartTest, MissingFileShowsTheErrorAndEndsWith53) {
   EXPECT_EQ(t.door.session.DropFileType, kNoDropFile);
 }
 
+TEST(DropFileStartTest, AFileOfAnotherFormatShowsTheErrorAndEndsWith13) {
+  TestDoor t;
+  const std::string door32 = ReadHostFile(RealPath("esterian_conquest/DOOR32.SYS"));
+  t.dir.Write("DOOR.SYS", door32);
+  PointAt(t, "DOOR.SYS");
+  try {
+    ReadDropFileAtStart(t.door);
+    FAIL() << "no error";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.code(), 13);
+    EXPECT_EQ(e.location(), 31);
+  }
+  EXPECT_NE(t.door.local.RowText(19).find("Error reading System File!!"), std::string::npos);
+  EXPECT_EQ(t.door.session.DropFileType, kNoDropFile);
+  EXPECT_EQ(t.dir.Read("DOOR.SYS"), door32);
+}
+
 TEST(DropFileStartTest, ACallerLostDuringTheNoticeStillEndsInTheReportWithNothingWritten) {
   TestDoor t;
   t.MakeRemoteAnsiCaller();

@@ -51,7 +51,7 @@ TEST(SysopSettingsLoadTest, ABadValueIsLoggedUnderTheNodeAndTheDefaultHolds) {
   StartWith(t, "[gabline]\r\nInactivitySeconds=soon\r\n");
   EXPECT_EQ(t.door.settings.InactivityLimit, 15000);
   const std::string log = t.dir.Read(kSysopLogName);
-  EXPECT_NE(log.find("Node 1: GABLINE.INI: InactivitySeconds=soon is not a whole number"),
+  EXPECT_NE(log.find("Node 1: GABLINE.INI line 2: InactivitySeconds=soon is not a whole number"),
             std::string::npos)
       << log;
   EXPECT_FALSE(EndsAfterIdle(t, 15000));

@@ -11,6 +11,8 @@ namespace {
 std::string YesNo(bool on) { return on ? "Y" : "N"; }
 std::string N(int64_t value) { return NumberText(value); }
 
+}  // namespace
+
 std::vector<std::string> DoorSysLines(const SessionRecord& s) {
   std::string conference = s.Conference;
   conference.erase(0, std::min(conference.find_first_not_of(' '), conference.size()));
@@ -194,33 +196,12 @@ std::vector<std::string> CallinfoLines(const SessionRecord& s) {
           N(s.NodeNumber),     s.SpareText3};
 }
 
-}  // namespace
-
 std::string CallinfoSpeedCode(const std::string& connect_speed) {
   static const char* const kSpeeds[][2] = {{"2400", "0"}, {"300", "1"},   {"1200", "2"},
                                            {"9600", "3"}, {"19200", "4"}, {"LOCAL", "5"}};
   for (const auto& row : kSpeeds)
     if (connect_speed == row[0]) return row[1];
   return connect_speed;
-}
-
-std::vector<std::string> DropLinesFor(int type, const SessionRecord& s) {
-  switch (type) {
-    case kDoorSys:
-      return DoorSysLines(s);
-    case kUserinfoDat:
-      return UserinfoLines(s);
-    case kDorinfoDef:
-      return DorinfoLines(s);
-    case kSfdoorsDat:
-      return SfdoorsLines(s);
-    case kTribbsSys:
-      return TribbsLines(s);
-    case kCallinfoBbs:
-      return CallinfoLines(s);
-    default:
-      return {};
-  }
 }
 
 }  // namespace gabline

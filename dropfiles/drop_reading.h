@@ -56,6 +56,15 @@ class DropLineReader {
   std::vector<uint8_t> clamped_;
 };
 
+// The text drop file at `path` read as format `kind`: LoadTextDropFile
+// with the format's locations, then its lines as the format table says
+// they are read. A file that carries another format's mark is refused
+// (dropfiles/format_marks.h): a sysop-log line names the file, the format
+// it was read as and what did not fit, and DropFileStop (the start-up's
+// "Error reading System File!!", error 13) ends the start, so the file is
+// never written back.
+DropLineReader LoadTextFormat(Door& door, DropFileKind kind, const std::string& path);
+
 // The current time as HH:MM, and its minutes of the day.
 std::string NowHhMm(Door& door);
 int16_t NowMinute(Door& door);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "dropfiles/drop_locations.h"
+#include "dropfiles/drop_formats.h"
 #include "dropfiles/drop_reading.h"
 #include "session/file_failure.h"
 #include "session/sysop_log.h"
@@ -15,92 +15,6 @@
 #include "sys/file_services.h"
 
 namespace gabline {
-
-namespace {
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The choice table, tried in order on the end of the upper-cased path.
-struct KindByName {
-  const char* end;
-  DropFileKind kind;
-};
-constexpr KindByName kKindsByName[] = {
-    {"PCBOARD.SYS", kPcboardSys},   {"USERS.SYS", kUsersSys},   {"DOOR.SYS", kDoorSys},
-    {"CALLINFO.BBS", kCallinfoBbs}, {nullptr, kDorinfoDef},     {"SFDOORS.DAT", kSfdoorsDat},
-    {"USERINFO.DAT", kUserinfoDat}, {"GTUSER.BBS", kGtuserBbs}, {"TRIBBS.SYS", kTribbsSys},
-    {"DOOR32.SYS", kDoor32Sys},
-};
-
-// The location of a reader's run-time failure, by kind.
-int ReadLocationOf(int kind) {
-  switch (kind) {
-    case kPcboardSys:
-      return kLocReadPcboardSys;
-    case kUsersSys:
-      return kLocReadUsersSys;
-    case kDoorSys:
-      return kLocReadDoorSys;
-    case kCallinfoBbs:
-      return kLocReadCallinfo;
-    case kDorinfoDef:
-      return kLocReadDorinfo;
-    case kSfdoorsDat:
-      return kLocReadSfdoors;
-    case kUserinfoDat:
-      return kLocReadUserinfo;
-    case kGtuserBbs:
-      return kLocReadGtuser;
-    case kTribbsSys:
-      return kLocReadTribbs;
-    case kDoor32Sys:
-      return kLocReadDoor32;
-    default:
-      return 0;
-  }
-}
-
-void RunReader(Door& door, DropFileKind kind) {
-  switch (kind) {
-    case kPcboardSys:
-      ReadPcboardSys(door);
-      break;
-    case kUsersSys:
-      ReadUsersSys(door);
-      break;
-    case kDoorSys:
-      ReadDoorSys(door);
-      break;
-    case kCallinfoBbs:
-      ReadCallinfo(door);
-      break;
-    case kDorinfoDef:
-      ReadDorinfo(door);
-      break;
-    case kSfdoorsDat:
-      ReadSfdoors(door);
-      break;
-    case kUserinfoDat:
-      ReadDoorSysBeside(door);
-      ReadUserinfo(door);
-      break;
-    case kGtuserBbs:
-      ReadGtuser(door);
-      break;
-    case kTribbsSys:
-      ReadTribbs(door);
-      break;
-    case kDoor32Sys:
-      ReadDoor32Sys(door);
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
 
 // The system's reason why `path` cannot be opened for reading, after its
 // Stat answered `stat_err` and `info`.
@@ -125,24 +39,17 @@ void OpenDropFile(Door& door, const std::string& path, int location) {
 }
 
 DropFileKind DropFileKindFor(const std::string& upper_path) {
-  const std::string path = Upper(upper_path);
-  for (const KindByName& row : kKindsByName) {
-    if (row.end == nullptr) {
-      if (Right(path, 12).find("DORINFO") != std::string::npos) return row.kind;
-    } else if (EndsWith(path, row.end)) {
-      return row.kind;
-    }
-  }
-  return kNoDropFile;
+  const DropFormat* format = DropFormatNamed(upper_path);
+  return format == nullptr ? kNoDropFile : format->kind;
 }
 
 void ReadDropFile(Door& door) {
-  const DropFileKind kind = DropFileKindFor(door.session.DropFilePath);
-  if (kind == kNoDropFile) return;
+  const DropFormat* format = DropFormatNamed(door.session.DropFilePath);
+  if (format == nullptr) return;
   // The readers' error trap: whatever stops a reader is reported with its
   // error number, and the half-read record is never written back.
   try {
-    RunReader(door, kind);
+    format->read(door);
     return;
   } catch (const DoorError&) {
     door.session.DropFileType = kNoDropFile;
@@ -155,11 +62,11 @@ void ReadDropFile(Door& door) {
   } catch (const std::bad_alloc&) {
     door.session.DropFileType = kNoDropFile;
     door.session.AsRead.reset();
-    throw DoorError(kErrOutOfMemory, ReadLocationOf(kind), "out of memory reading the drop file");
+    throw DoorError(kErrOutOfMemory, format->read_location, "out of memory reading the drop file");
   } catch (const std::exception& e) {
     door.session.DropFileType = kNoDropFile;
     door.session.AsRead.reset();
-    throw DoorError(kErrIllegalFunctionCall, ReadLocationOf(kind), e.what());
+    throw DoorError(kErrIllegalFunctionCall, format->read_location, e.what());
   }
 }
 
@@ -209,6 +116,26 @@ TextLines LoadTextDropFile(Door& door, const std::string& path, int open_locatio
       break;
   }
   return text;
+}
+
+DropLineReader LoadTextFormat(Door& door, DropFileKind kind, const std::string& path) {
+  const DropFormat& format = *DropFormatOf(kind);
+  const TextLines text = LoadTextDropFile(door, path, format.open_location, format.read_location);
+  if (format.other_format != nullptr) {
+    const std::string why = format.other_format(text);
+    if (!why.empty()) {
+      // Read as this format it would be garbage, and written back it would
+      // replace the BBS's file with garbage: refused as unreadable.
+      const std::string name = path.substr(path.rfind('/') + 1);
+      const std::string read_as =
+          Upper(name) == format.name ? "" : " (read as " + std::string(format.name) + ")";
+      const std::string message = name + " in " + DirectoryPart(path) + read_as + " " + why;
+      SysopLog(door, message);
+      throw DropFileStop{DropFileStop::kSystemFileUnreadable, kErrTypeMismatch,
+                         format.read_location, message};
+    }
+  }
+  return DropLineReader(text, size_t(format.lines_read), format.trimmed);
 }
 
 DropLineReader::DropLineReader(const TextLines& text, size_t count, bool trim)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dropfiles/drop_lines.h"
+#include "dropfiles/drop_formats.h"
 #include "dropfiles/drop_locations.h"
 #include "dropfiles/drop_text.h"
 #include "dropfiles/pcboard_records.h"
@@ -168,34 +168,10 @@ std::string DropFileText(const SessionRecord& s, int type) {
 }
 
 bool WriteDropFile(Door& door) {
-  switch (door.session.DropFileType) {
-    case kPcboardSys:
-      WritePcboardSys(door);
-      return true;
-    case kUsersSys:
-      WriteUsersSys(door);
-      return true;
-    case kDoorSys:
-      WriteDoorSys(door);
-      return true;
-    case kCallinfoBbs:
-      WriteCallinfo(door);
-      return true;
-    case kDorinfoDef:
-      WriteDorinfo(door);
-      return true;
-    case kSfdoorsDat:
-      WriteSfdoors(door);
-      return true;
-    case kUserinfoDat:
-      WriteUserinfo(door);
-      return true;
-    case kTribbsSys:
-      WriteTribbs(door);
-      return true;
-    default:
-      return false;
-  }
+  const DropFormat* format = DropFormatOf(door.session.DropFileType);
+  if (format == nullptr || format->write == nullptr) return false;
+  format->write(door);
+  return true;
 }
 
 void WriteDoorSys(Door& door) { WriteTextDropFile(door, kDoorSys); }

@@ -26,8 +26,9 @@
 
 namespace gabline {
 
-// Writes the drop file back by DropFileType and returns true; returns false
-// when the type has no writer (0, 5, 9 GTUSER.BBS, 11 DOOR32.SYS).
+// Writes the drop file back by the writer the format table
+// (dropfiles/drop_formats.h) gives DropFileType and returns true; returns
+// false when there is none (no format, GTUSER.BBS, DOOR32.SYS).
 bool WriteDropFile(Door& door);
 
 void WritePcboardSys(Door& door);

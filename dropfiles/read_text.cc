@@ -46,7 +46,7 @@ void KeepTextAsRead(DropLineReader& in, SessionRecord& s, const std::string& pat
 void ReadDoorSysFrom(Door& door, const std::string& path) {
   SessionRecord& s = door.session;
   s.DropFileType = kDoorSys;
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenDoorSys, kLocReadDoorSys), 52, true);
+  DropLineReader in = LoadTextFormat(door, kDoorSys, path);
   using S = SessionRecord;
   s.ComPortText = in.Text(1);
   if (Upper(s.ComPortText) == "LOCAL") s.ComPortText = "COM0:";
@@ -99,7 +99,7 @@ void ReadUserinfo(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kUserinfoDat;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenUserinfo, kLocReadUserinfo), 19, true);
+  DropLineReader in = LoadTextFormat(door, kUserinfoDat, path);
   using S = SessionRecord;
   Apply(in, s,
         {{1, &S::UserName},
@@ -130,7 +130,7 @@ void ReadDorinfo(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kDorinfoDef;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenDorinfo, kLocReadDorinfo), 13, true);
+  DropLineReader in = LoadTextFormat(door, kDorinfoDef, path);
   using S = SessionRecord;
   Apply(in, s,
         {{1, &S::BbsName},
@@ -174,7 +174,7 @@ void ReadGtuser(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kGtuserBbs;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenGtuser, kLocReadGtuser), 1, true);
+  DropLineReader in = LoadTextFormat(door, kGtuserBbs, path);
   const std::string line = in.Text(1);
   const unsigned char c = line.empty() ? ' ' : static_cast<unsigned char>(line[0]);
   if (c >= '0' && c <= '9')
@@ -235,7 +235,7 @@ void ReadSfdoors(Door& door) {
   s.LogonMinute = ClockMinutes(s.LogonTime);
   s.TimesOn = 1;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenSfdoors, kLocReadSfdoors), 33, true);
+  DropLineReader in = LoadTextFormat(door, kSfdoorsDat, path);
   using S = SessionRecord;
   Apply(in, s, {{1, &S::UserRecord},      {2, &S::UserName},      {3, &S::UserPassword},
                 {4, &S::FirstName},       {6, &S::ComPort},       {7, &S::TimeLeft},
@@ -265,7 +265,7 @@ void ReadTribbs(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kTribbsSys;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenTribbs, kLocReadTribbs), 18, false);
+  DropLineReader in = LoadTextFormat(door, kTribbsSys, path);
   using S = SessionRecord;
   Apply(in, s,
         {{1, &S::UserRecord},
@@ -300,7 +300,7 @@ void ReadCallinfo(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kCallinfoBbs;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenCallinfo, kLocReadCallinfo), 36, true);
+  DropLineReader in = LoadTextFormat(door, kCallinfoBbs, path);
   using S = SessionRecord;
   Apply(in, s, {{1, &S::UserName},       {3, &S::UserCity},        {4, &S::SecurityLevel},
                 {5, &S::TimeLeft},       {6, &S::GraphicsText},    {7, &S::UserPassword},
@@ -350,7 +350,7 @@ void ReadDoor32Sys(Door& door) {
   SessionRecord& s = door.session;
   s.DropFileType = kDoor32Sys;
   const std::string path = FoundDropPath(door);
-  DropLineReader in(LoadTextDropFile(door, path, kLocOpenDoor32, kLocReadDoor32), 11, true);
+  DropLineReader in = LoadTextFormat(door, kDoor32Sys, path);
   s.CommType = in.Int(1);
   s.CommHandle = in.Long(2);
   s.ConnectSpeed = in.Text(3);

@@ -5,7 +5,7 @@
 #
 #   0 terminal   pure terminal logic; includes nothing of ours
 #   1 sys        the operating system behind small interfaces
-#   2 settings   GABLINE.INI
+#   2 settings   the settings files (INI reader, key tables, GABLINE.INI)
 #   3 session    the door's shared state and its logs
 #   4 dropfiles, display (side by side: neither includes the other)
 #   5 door       the door kit

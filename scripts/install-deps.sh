@@ -2,7 +2,7 @@
 # Installs the Debian packages that building (and, with "test", testing or
 # benchmarking) needs, only when some are missing. Safe to run again.
 set -euo pipefail
-build_pkgs=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libinih-dev libgnutls28-dev)
+build_pkgs=(g++ cmake make pkg-config libncurses-dev libtelnet-dev libgnutls28-dev)
 test_pkgs=(libgtest-dev libgmock-dev python3 python3-pyte python3-pexpect inetutils-telnet
            faketime libfaketime dpkg-dev ngircd openssl clang-format-14)
 bench_pkgs=(libbenchmark-dev ngircd)

@@ -1,10 +1,8 @@
 #include "settings/sysop_settings_file.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstring>
-#include <functional>
 
+#include "settings/setting_keys.h"
 #include "sys/file_services.h"
 
 namespace gabline {
@@ -21,98 +19,6 @@ std::string Trim(std::string_view s) {
   size_t e = s.find_last_not_of(" \t\r");
   return std::string(s.substr(b, e - b + 1));
 }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// A whole number from `low` to `high`, digits only.
-bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& out) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  if (value < low || value > high) return false;
-  out = value;
-  return true;
-}
-
-// A file of the door directory: a plain name, never a path that leads out
-// of it (the file is read by every node of every account).
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
-struct Reader {
-  SysopSettings& s;
-  std::vector<std::string>& complaints;
-
-  void Bad(const std::string& key, const std::string& value, const std::string& rule,
-           const std::string& fallback) {
-    complaints.push_back(std::string(kSysopSettingsName) + ": " + key + "=" + value + " is not " +
-                         rule + "; " + fallback);
-  }
-
-  void Number(const std::string& key, const std::string& value, int64_t low, int64_t high,
-              const std::function<void(int64_t)>& set, const std::string& fallback) {
-    int64_t n = 0;
-    if (ParseNumber(value, low, high, n))
-      set(n);
-    else
-      Bad(key, value, "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
-          fallback);
-  }
-
-  void FileName(const std::string& key, const std::string& value, std::string& field) {
-    if (IsPlainName(value))
-      field = value;
-    else
-      Bad(key, value, "a file name in the door directory", "no file is used");
-  }
-
-  void Key(const std::string& key, const std::string& value) {
-    if (value.empty()) return;  // a key left blank keeps its default
-    const std::string k = Lower(key);
-    if (k == "inactivityseconds") {
-      Number(
-          "InactivitySeconds", value, 60, 32767,
-          [&](int64_t n) { s.InactivitySeconds = int32_t(n); }, "the door's own limit is used");
-    } else if (k == "aliasrule") {
-      const std::string v = Lower(value);
-      if (v == "free")
-        s.Alias = AliasRule::kFree;
-      else if (v == "bbs-when-empty")
-        s.Alias = AliasRule::kBbsWhenEmpty;
-      else if (v == "bbs-only")
-        s.Alias = AliasRule::kBbsOnly;
-      else
-        Bad("AliasRule", value, "free, bbs-when-empty or bbs-only", "free is used");
-    } else if (k == "bannednames") {
-      FileName("BannedNames", value, s.BannedNamesFile);
-    } else if (k == "maskedwords") {
-      FileName("MaskedWords", value, s.MaskedWordsFile);
-    } else if (k == "logmaxkb") {
-      Number(
-          "LogMaxKB", value, 0, int64_t(1) << 30, [&](int64_t n) { s.LogMaxKB = n; },
-          "the log is not limited");
-    } else if (k == "recentlines") {
-      Number(
-          "RecentLines", value, 0, 100, [&](int64_t n) { s.RecentLines = int(n); },
-          "recent lines stay off");
-    } else if (k == "recentminutes") {
-      Number(
-          "RecentMinutes", value, 1, 10080, [&](int64_t n) { s.RecentMinutes = int(n); },
-          "60 minutes are used");
-    } else {
-      complaints.push_back(std::string(kSysopSettingsName) + ": unknown key " + key +
-                           " in [gabline]; ignored");
-    }
-  }
-};
 
 // Reads a name list the settings point at; a file that cannot be read is
 // a complaint and an empty list.
@@ -133,6 +39,62 @@ std::vector<std::string> ReadList(FileSystem& fs, const std::string& door_dir,
 
 }  // namespace
 
+// The keys of [gabline]: every one optional, each with the door's own
+// behaviour as its default.
+std::vector<SettingKey> SysopSettingKeys(SysopSettings& s) {
+  return {
+      {.name = "InactivitySeconds",
+       .type = SettingType::kNumber,
+       .low = 60,
+       .high = 32767,
+       .fallback = "15000",
+       .help = "seconds without a key at a prompt before the caller is sent back to the BBS",
+       .set = [&s](const SettingValue& v) { s.InactivitySeconds = int32_t(v.number); }},
+      {.name = "AliasRule",
+       .type = SettingType::kChoice,
+       .choices = {"free", "bbs-when-empty", "bbs-only"},
+       .fallback = "free",
+       .help = "how a caller's chat name is chosen",
+       .set =
+           [&s](const SettingValue& v) {
+             s.Alias = v.text == "bbs-only"         ? AliasRule::kBbsOnly
+                       : v.text == "bbs-when-empty" ? AliasRule::kBbsWhenEmpty
+                                                    : AliasRule::kFree;
+           }},
+      {.name = "BannedNames",
+       .type = SettingType::kFileName,
+       .fallback = "none",
+       .help = "a file of names, one a line, turned away from the chat",
+       .set = [&s](const SettingValue& v) { s.BannedNamesFile = v.text; }},
+      {.name = "MaskedWords",
+       .type = SettingType::kFileName,
+       .fallback = "none",
+       .help = "a file of words, one a line, shown as stars",
+       .set = [&s](const SettingValue& v) { s.MaskedWordsFile = v.text; }},
+      {.name = "LogMaxKB",
+       .type = SettingType::kNumber,
+       .low = 0,
+       .high = int64_t(1) << 30,
+       .fallback = "0: no limit",
+       .help = "GABLINE.LOG becomes GABLINE.OLD past this many kilobytes",
+       .set = [&s](const SettingValue& v) { s.LogMaxKB = v.number; }},
+      {.name = "RecentLines",
+       .type = SettingType::kNumber,
+       .low = 0,
+       .high = 100,
+       .fallback = "0: off",
+       .help = "how many recent lines a joining caller is shown",
+       .set = [&s](const SettingValue& v) { s.RecentLines = int(v.number); }},
+      {.name = "RecentMinutes",
+       .type = SettingType::kNumber,
+       .low = 1,
+       .high = 10080,
+       .fallback = "60",
+       .help = "how old in minutes the recent lines shown may be",
+       .set = [&s](const SettingValue& v) { s.RecentMinutes = int(v.number); }},
+  };
+}
+
 std::vector<std::string> ParseNameList(std::string_view text) {
   std::vector<std::string> out;
   size_t pos = 0;
@@ -149,21 +111,9 @@ std::vector<std::string> ParseNameList(std::string_view text) {
 
 SysopSettings ParseSysopSettings(const IniFile& ini, std::vector<std::string>& complaints) {
   SysopSettings settings;
-  for (const std::string& error : ini.errors)
-    complaints.push_back(std::string(kSysopSettingsName) + " " + error + "; ignored");
-  Reader reader{settings, complaints};
-  for (const auto& [section, keys] : ini.sections) {
-    if (section == kSection) {
-      for (const auto& [key, value] : keys) reader.Key(key, value);
-    } else if (section.empty()) {
-      for (const auto& entry : keys)
-        complaints.push_back(std::string(kSysopSettingsName) + ": key " + entry.first +
-                             " stands before [gabline]; ignored");
-    } else {
-      complaints.push_back(std::string(kSysopSettingsName) + ": section [" + section +
-                           "] is not one of the door's; ignored");
-    }
-  }
+  SettingsReport report = ReadSettings(ini, kSysopSettingsName, kSection,
+                                       SysopSettingKeys(settings), SettingFaults::kKeepDefault);
+  for (std::string& notice : report.notices) complaints.push_back(std::move(notice));
   return settings;
 }
 

@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "settings/ini_file.h"
+#include "settings/setting_keys.h"
 #include "settings/sysop_settings.h"
 #include "sys/file_system.h"
 
 namespace gabline {
 
+// The keys of [gabline] as a table whose setters fill `s`.
+std::vector<SettingKey> SysopSettingKeys(SysopSettings& s);
+
 // The settings of an already parsed file; `complaints` gets one line per
-// unknown key, bad value or key outside [gabline].
+// unknown key, bad value, line it cannot read or key outside [gabline].
 SysopSettings ParseSysopSettings(const IniFile& ini, std::vector<std::string>& complaints);
 
 // What start-up reads from the door directory.

@@ -63,7 +63,9 @@ TEST(SysopSettingsFileTest, EachBadValueIsNamedAndItsDefaultHolds) {
       {"RecentMinutes=0", "RecentMinutes=0"},
       {"BannedNames=../etc/passwd", "BannedNames=../etc/passwd"},
       {"MaskedWords=/etc/words", "MaskedWords=/etc/words"},
-      {"Colour=blue", "unknown key colour"},
+      {"RecentLines=+5", "RecentLines=+5"},
+      {"RecentLines= 5 lines", "RecentLines=5 lines"},
+      {"Colour=blue", "unknown key Colour in [gabline]"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> complaints;
@@ -87,10 +89,72 @@ TEST(SysopSettingsFileTest, KeysOutsideTheSectionAndUnreadableLinesAreNamed) {
   SysopSettings s = ParseSysopSettings(
       ParseIni("LogMaxKB=5\n[bridge]\nServer=x\n[gabline]\nnot a line\nLogMaxKB=7\n"), complaints);
   EXPECT_EQ(s.LogMaxKB, 7);
-  EXPECT_TRUE(Names(complaints, "key logmaxkb stands before [gabline]"));
-  EXPECT_TRUE(Names(complaints, "section [bridge]"));
-  EXPECT_TRUE(Names(complaints, "GABLINE.INI line 5:"));
+  EXPECT_TRUE(Names(complaints, "GABLINE.INI line 1: LogMaxKB stands before [gabline]; ignored"));
+  EXPECT_TRUE(Names(complaints, "GABLINE.INI line 2: section [bridge] is not [gabline]"));
+  EXPECT_TRUE(Names(complaints, "GABLINE.INI line 5 is not a [section], key=value or comment"));
   EXPECT_EQ(complaints.size(), 3u);
+}
+
+// The words of every kind of complaint, in the file's order: the file, the
+// line, the key and the value, then what the door does instead.
+TEST(SysopSettingsFileTest, ComplaintsNameTheLineTheKeyAndTheValue) {
+  std::vector<std::string> complaints;
+  SysopSettings s = ParseSysopSettings(ParseIni("[gabline]\r\n"
+                                                "RecentLines=5\r\n"
+                                                "AliasRule=strict\r\n"
+                                                "Colour=blue\r\n"
+                                                "RecentLines=7\r\n"
+                                                "RecentMinutes=-5\r\n" +
+                                                std::string(kMaxIniLine + 1, ';') + "\r\n"),
+                                       complaints);
+  EXPECT_EQ(complaints,
+            (std::vector<std::string>{
+                "GABLINE.INI line 3: AliasRule=strict is not free, bbs-when-empty or bbs-only; "
+                "it keeps its default (free)",
+                "GABLINE.INI line 4: unknown key Colour in [gabline]; ignored",
+                "GABLINE.INI line 5: RecentLines is set again (also on line 2); line 5 counts",
+                "GABLINE.INI line 6: RecentMinutes=-5 is not a whole number from 1 to 10080; it "
+                "keeps its default (60)",
+                "GABLINE.INI line 7 is longer than 1024 characters; ignored",
+            }));
+  EXPECT_EQ(s.RecentLines, 7);
+  EXPECT_EQ(s.RecentMinutes, 60);
+}
+
+// A comment too long for the reader sets nothing by its tail, whether it
+// is long or too long; a byte-order mark and CR-only line ends are no
+// complaint.
+TEST(SysopSettingsFileTest, ALongCommentLineSetsNothing) {
+  const std::string tail = "RecentLines=5";
+  for (size_t length : {size_t(197), kMaxIniLine}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    dir.Write("GABLINE.INI",
+              "\xEF\xBB\xBF[gabline]\r; " + std::string(length, 'x') + tail + "\rLogMaxKB=9\r");
+    SysopSettingsReading r = ReadSysopSettings(DefaultFileSystem(), dir.path());
+    EXPECT_EQ(r.settings.RecentLines, 0);
+    EXPECT_EQ(r.settings.LogMaxKB, 9);
+    if (length < kMaxIniLine) {
+      EXPECT_TRUE(r.complaints.empty()) << r.complaints.front();
+    } else {
+      EXPECT_EQ(
+          r.complaints,
+          (std::vector<std::string>{"GABLINE.INI line 2 is longer than 1024 characters; ignored"}));
+    }
+  }
+}
+
+TEST(SysopSettingsFileTest, AFileWithoutKeysBehavesAsNoFile) {
+  std::vector<std::string> complaints;
+  SysopSettings s =
+      ParseSysopSettings(ParseIni("; nothing set\n[gabline]\nLogMaxKB=\n"), complaints);
+  SysopSettings none;
+  EXPECT_TRUE(complaints.empty());
+  EXPECT_EQ(s.InactivitySeconds, none.InactivitySeconds);
+  EXPECT_EQ(s.Alias, none.Alias);
+  EXPECT_EQ(s.LogMaxKB, none.LogMaxKB);
+  EXPECT_EQ(s.RecentLines, none.RecentLines);
+  EXPECT_EQ(s.RecentMinutes, none.RecentMinutes);
 }
 
 TEST(SysopSettingsFileTest, AMissingListFileIsNamedAndNobodyIsBanned) {

@@ -1,7 +1,8 @@
 """The IRC bridge when things are not as they should be: TLS with a
 certificate it was not told to trust and with the right one, a password
 kept out of every log, a server that accepts and never reads, settings the
-bridge refuses to start with."""
+bridge refuses to start with (the password never quoted) and a long comment
+line that sets nothing."""
 
 import os
 import socket
@@ -14,7 +15,7 @@ import unittest
 
 from harness import BIN, DoorDir, HANG_LIMIT, fd_caller
 from irc_support import (LOOPBACK, NGIRCD, OPENSSL, BridgeProcess, IrcClient, IrcServer,
-                         bridge_ini, make_test_ca, wait_until)
+                         bridge_ini, free_port, make_test_ca, wait_until)
 from test_bridge import count, say, wait_count
 
 PASSWORD = "s3cret-Pass-77"
@@ -217,10 +218,22 @@ class RefusedSettingsTest(BridgeCase):
         cases = [
             ("readable by others", good, 0o644, "may be read by others"),
             ("readable by the group", good, 0o640, "may be read by others"),
-            ("node 0", bridge_ini(6667, "boardone", 0, "B"), 0o600, "Node must be a number from 1 to 100"),
-            ("node 101", bridge_ini(6667, "boardone", 101, "B"), 0o600, "Node must be a number from 1 to 100"),
-            ("no channel", "[bridge]\nServer=127.0.0.1\nNick=x\nNode=5\n", 0o600, "has no Channel"),
-            ("bad tls", bridge_ini(6667, "b", 5, "B", extra={"Tls": "maybe"}), 0o600, "Tls must be on or off"),
+            ("node 0", bridge_ini(6667, "boardone", 0, "B"), 0o600,
+             "BRIDGE.INI line 7: Node=0 is not a whole number from 1 to 100"),
+            ("node 101", bridge_ini(6667, "boardone", 101, "B"), 0o600,
+             "BRIDGE.INI line 7: Node=101 is not a whole number from 1 to 100"),
+            ("node +5", bridge_ini(6667, "boardone", "+5", "B"), 0o600,
+             "BRIDGE.INI line 7: Node=+5 is not a whole number from 1 to 100"),
+            ("no channel", "[bridge]\nServer=127.0.0.1\nNick=x\nNode=5\n", 0o600,
+             "BRIDGE.INI: [bridge] has no Channel"),
+            ("bad tls", bridge_ini(6667, "b", 5, "B", extra={"Tls": "maybe"}), 0o600,
+             "BRIDGE.INI line 4: Tls=maybe is not on or off"),
+            ("unknown key", bridge_ini(6667, "b", 5, "B", extra={"Colour": "blue"}), 0o600,
+             "BRIDGE.INI line 12: unknown key Colour in [bridge]"),
+            # The password is never quoted, not even when it is what is wrong.
+            ("bad password", bridge_ini(6667, "b", 5, "B", password=PASSWORD + "\x07"), 0o600,
+             "BRIDGE.INI line 12: Password is not text of at most 400 characters without "
+             "control characters (the value is not shown)"),
         ]
         # A settings file elsewhere than in the door directory is refused.
         r = self.run_bridge_args(["BRIDGE", "../BRIDGE.INI"])
@@ -234,6 +247,19 @@ class RefusedSettingsTest(BridgeCase):
                 self.assertIn(message, self.dir.read("GABLINE.LOG"))
                 self.assertNotIn(PASSWORD, r.stderr + self.dir.read("GABLINE.LOG"))
                 self.assertFalse(self.dir.exists("NOD.50"))
+
+    def test_a_long_comment_line_sets_nothing(self):
+        # The tail of a comment too long for a line buffer once became a
+        # setting and started the bridge on node 5.
+        ini = bridge_ini(free_port(), "boardone", 50, "Board One")
+        ini += "; " + "x" * 197 + "Node=5\r\n" + "; " + "x" * 1100 + "Node=5\r\n"
+        b = self.bridge(ini)
+        b.wait_log("Bridge started on node 50")
+        self.assertIn("Node 50: BRIDGE.INI line 13 is longer than 1024 characters; ignored",
+                      b.log())
+        self.assertTrue(self.dir.exists("NOD.50"))
+        self.assertFalse(self.dir.exists("NOD.5"))
+        self.assertEqual(b.stop(), 0)
 
     def test_node_held_by_a_caller_is_refused(self):
         bob = self.caller(7, "Bob Smith", "Bob")

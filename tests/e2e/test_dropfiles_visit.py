@@ -1,14 +1,16 @@
 """Each drop file as real BBSes write it carries a caller through a visit,
-and is written back with the minutes left as the clock says."""
+and is written back with the minutes left as the clock says; a real file of
+one format configured as the other is refused and left as it was."""
 
 import glob
 import os
 import re
 import shutil
+import subprocess
 import time
 import unittest
 
-from harness import Caller, DoorDir, REAL_DROPFILES_DIR, fixture, localtime_now
+from harness import BIN, HANG_LIMIT, Caller, DoorDir, REAL_DROPFILES_DIR, fixture, localtime_now
 
 # Which line of each format holds the minutes left (1-based).
 MINUTES_LINE = {"DOOR.SYS": 19, "DORINFO": 12, "CALLINFO.BBS": 5, "TRIBBS.SYS": 7}
@@ -101,6 +103,40 @@ class DropFileVisitTest(unittest.TestCase):
         with self.subTest(fixture="userinfo"):
             self.visit(os.path.join(userinfo, "USERINFO.DAT"),
                        beside=[os.path.join(userinfo, "door.sys")])
+
+
+    def test_a_drop_file_of_the_other_format_is_refused_and_left_as_it_was(self):
+        # A DOOR32.SYS read as DOOR.SYS once gave "your time has expired" and
+        # was written back as a DOOR.SYS of garbage; a DOOR.SYS read as
+        # DOOR32.SYS sent the door to COM1.
+        cases = [
+            ("esterian_conquest/DOOR32.SYS", "DOOR.SYS",
+             'DOOR.SYS in {dir} has 11 lines and line 1 is "2": is it a DOOR32.SYS?'),
+            ("demoscene/DOOR.SYS", "DOOR32.SYS",
+             'DOOR32.SYS in {dir} has "COM1:" on line 1, not a comm type 0, 1 or 2: '
+             'is it a DOOR.SYS?'),
+        ]
+        for real, configured_as, logged in cases:
+            with self.subTest(real=real), open(fixture("dropfiles-real", real), "rb") as f:
+                original = f.read()
+                d = DoorDir()
+                try:
+                    drop = d.write(os.path.join("bbs", configured_as), original)
+                    cfg = d.write("bbs/gab.cfg", f"{drop}\r\nTest BBS\r\nSam\r\nSysop\r\n")
+                    before = sorted(os.listdir(os.path.dirname(drop)))
+                    result = subprocess.run([BIN, cfg, "/FD"], cwd=d.path,
+                                            stdin=subprocess.DEVNULL, capture_output=True,
+                                            timeout=HANG_LIMIT)
+                    self.assertEqual(result.returncode, 0)
+                    log = d.read("GABLINE.LOG")
+                    self.assertIn(logged.format(dir=os.path.dirname(drop)), log)
+                    self.assertIn("ERROR # 13", log)
+                    self.assertRegex(d.read("ATRIUM.ERR"), r"ERROR #  13  in Line \d+")
+                    with open(drop, "rb") as f2:
+                        self.assertEqual(f2.read(), original)
+                    self.assertEqual(sorted(os.listdir(os.path.dirname(drop))), before)
+                finally:
+                    d.cleanup()
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 """The sysop's settings file (GABLINE.INI) seen from outside: banned names
 turned away unseen, masked words starred at every node, the alias rules on
 DOOR32.SYS and DORINFO1.DEF, names that look like the sysop's or another
-caller's marked, the inactivity limit, the sysop log kept to its size and a
-bad value named in it. Each test has its own door directory and file."""
+caller's marked, the inactivity limit, the sysop log kept to its size, a
+bad value named in it and a long comment line that sets nothing. Each test
+has its own door directory and file."""
 
 import os
 import time
@@ -178,7 +179,7 @@ class SysopSettingsTest(DoorTestCase):
         log = self.log()
         self.assertIn("second old line", old)
         self.assertNotIn("first old line", old + log)  # one older copy only
-        self.assertIn("unknown key colour", old)
+        self.assertIn("GABLINE.INI line 3: unknown key Colour in [gabline]; ignored", old)
         self.assertLess(len(log), 1024 + 200)
         self.assertTrue(self.dir.exists("LOGROT.LCK"))
 
@@ -188,9 +189,23 @@ class SysopSettingsTest(DoorTestCase):
         c.join("Bob")  # the prompt of the free rule, the alias as typed
         self.assertIn("Node: 3 - Bob", c.raw_text())
         log = self.log()
-        self.assertIn("Node 3: GABLINE.INI: AliasRule=strict is not free, bbs-when-empty "
-                      "or bbs-only; free is used", log)
-        self.assertIn("InactivitySeconds=soon is not a whole number", log)
+        self.assertIn("Node 3: GABLINE.INI line 2: AliasRule=strict is not free, bbs-when-empty "
+                      "or bbs-only; it keeps its default (free)", log)
+        self.assertIn("GABLINE.INI line 3: InactivitySeconds=soon is not a whole number from 60 "
+                      "to 32767; it keeps its default (15000)", log)
+
+    def test_a_long_comment_line_sets_nothing(self):
+        # The tail of a comment too long for a line buffer once became a
+        # setting: each of these would turn the alias prompt off.
+        long_comment = "; " + "x" * 197 + "AliasRule=bbs-only"
+        too_long = "; " + "x" * 1100 + "AliasRule=bbs-only"
+        self.settings(f"AliasRule=free\r\n{long_comment}\r\n{too_long}\r\n")
+        c = self.start(3)
+        c.join("Bob")  # the prompt of the free rule, the alias as typed
+        self.assertIn("Node: 3 - Bob", c.raw_text())
+        log = self.log()
+        self.assertIn("Node 3: GABLINE.INI line 4 is longer than 1024 characters; ignored", log)
+        self.assertNotIn("line 3", log)
 
 
 if __name__ == "__main__":
