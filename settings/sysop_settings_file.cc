@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <functional>
 
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {
@@ -123,9 +123,9 @@ std::vector<std::string> ReadList(FileSystem& fs, const std::string& door_dir,
   if (name.empty()) return {};
   const std::string path = FindInDir(fs, door_dir, name);
   std::string text;
-  if (int err = fs.ReadFile(path, text, kListLimit); err != 0) {
+  if (std::string why = ReadSysopFile(fs, path, text, kListLimit); !why.empty()) {
     complaints.push_back(std::string(kSysopSettingsName) + ": " + key + " file " + path +
-                         " cannot be read (" + std::strerror(err) + "); " + without);
+                         " cannot be read (" + why + "); " + without);
     return {};
   }
   return ParseNameList(text);
@@ -175,10 +175,9 @@ SysopSettingsReading ReadSysopSettings(FileSystem& fs, const std::string& door_d
   reading.path = path;
   reading.settings.Found = true;
   std::string text;
-  if (int err = fs.ReadFile(path, text, kSettingsLimit); err != 0) {
+  if (std::string why = ReadSysopFile(fs, path, text, kSettingsLimit); !why.empty()) {
     reading.complaints.push_back(std::string(kSysopSettingsName) + ": " + path +
-                                 " cannot be read (" + std::strerror(err) +
-                                 "); the door's own settings are used");
+                                 " cannot be read (" + why + "); the door's own settings are used");
     return reading;
   }
   SysopSettings& s = reading.settings;

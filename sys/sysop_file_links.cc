@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 namespace gabline {
 
 bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
@@ -15,6 +17,16 @@ bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
   FileInfo dir_info;
   return fs.LinkStat(dir, dir_info) == 0 && dir_info.exists && !dir_info.is_link &&
          dir_info.uid == link.uid;
+}
+
+std::string ReadSysopFile(FileSystem& fs, const std::string& path, std::string& out, size_t limit) {
+  out.clear();
+  if (!LinkOwnerTrusted(fs, path)) return "it is a link another account made";
+  if (int err = fs.ReadFile(path, out, limit); err != 0) {
+    out.clear();
+    return std::strerror(err);
+  }
+  return "";
 }
 
 }  // namespace gabline

@@ -5,6 +5,7 @@ caller's marked, the inactivity limit, the sysop log kept to its size and a
 bad value named in it. Each test has its own door directory and file."""
 
 import os
+import re
 import time
 import unittest
 
@@ -100,6 +101,30 @@ class SysopSettingsTest(DoorTestCase):
         bob.line("darn Sue")
         for c in (sue, ann, bob):
             c.wait_for("**** gives **** Sue a big warm hug!", screen=False)
+
+    def test_markup_and_blanks_dodge_neither_the_ban_nor_the_mask(self):
+        self.settings("BannedNames=banned.txt\r\nMaskedWords=masked.txt\r\n",
+                      **{"banned.txt": "Troll Face\r\n", "masked.txt": "darn\r\n"})
+        sue = self.start(2, "Sue Jones")
+        sue.join("Sue")
+        for node, dodge in ((3, "|Troll| Face"), (4, "Troll  Face")):
+            troll = self.start(node, "Ann Lee")
+            self.to_alias_prompt(troll)
+            troll.wait_for("Enter Alias to Use Here")
+            troll.line(dodge)
+            troll.wait_for("Sorry, the chat is closed to you.")
+            self.assertEqual(troll.exit_status(), 0)
+            self.assertFalse(self.dir.exists(f"NOD.{node}"))
+        bob = self.start(5)
+        bob.join("Bob")
+        bob.command("E")
+        bob.wait_for(">")
+        bob.line("what a d|a|rn shame")
+        bob.line("")
+        seen = sue.wait_for(re.compile(r"what a (\S*) shame"))
+        self.assertRegex(seen.group(1), r"^\*+$")
+        for hidden in ("d|a|rn", "darn", "Troll"):
+            self.assertNotIn(hidden, sue.raw_text())
 
     def test_bbs_only_takes_the_door32_handle_without_a_prompt(self):
         self.settings("AliasRule=bbs-only\r\n")
