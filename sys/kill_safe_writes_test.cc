@@ -185,10 +185,11 @@ TEST(KillSafeWritesTest, OnlyACopyThisAccountMadeIsPutBack) {
     const std::string made = dir.path() + "/" + name;
     dir.Write(name, copy);
     ASSERT_EQ(::chmod(made.c_str(), plant == Plant::kReadableByOthers ? 0644 : 0600), 0);
-    if (plant == Plant::kLink) ASSERT_EQ(::symlink(made.c_str(), backup.c_str()), 0);
-    if (plant == Plant::kSecondName)
-      ASSERT_EQ(::link(backup.c_str(), (dir.path() + "/second").c_str()), 0);
-    if (plant == Plant::kOtherOwner) ASSERT_EQ(::chown(backup.c_str(), 47012, 47012), 0);
+    int planted = 0;
+    if (plant == Plant::kLink) planted = ::symlink(made.c_str(), backup.c_str());
+    if (plant == Plant::kSecondName) planted = ::link(backup.c_str(), (dir.path() + "/x").c_str());
+    if (plant == Plant::kOtherOwner) planted = ::chown(backup.c_str(), 47012, 47012);
+    ASSERT_EQ(planted, 0);
     PosixFileSystem fs;
     InPlaceRecovery outcome = InPlaceRecovery::kNone;
     ASSERT_EQ(fs.RecoverInPlace(path, outcome), 0);

@@ -1,7 +1,6 @@
 #include "sys/tls_irc_connection.h"
 
 #include <arpa/inet.h>
-#include <gnutls/gnutls.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sys/gnutls_library.h"
+#include "sys/hangup_signals.h"
 #include "sys/irc_stream.h"
 #include "sys/tcp_connect.h"
 
@@ -33,6 +34,10 @@ class TlsIrcConnection : public IrcStream {
 
   bool Open(std::string& problem) override {
     Close();
+    // Loaded at the first TLS connection: a process that never makes one
+    // never maps the library.
+    tls_ = LoadGnuTls(problem);
+    if (tls_ == nullptr) return false;
     if (!MakeCredentials(problem)) return false;
     fd_ = TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, problem);
     if (fd_ < 0) return false;
@@ -45,8 +50,8 @@ class TlsIrcConnection : public IrcStream {
   int Fd() const override { return fd_; }
   void Close() override {
     if (session_ != nullptr) {
-      if (handshaken_) gnutls_bye(session_, GNUTLS_SHUT_WR);
-      gnutls_deinit(session_);
+      if (handshaken_) tls_->bye(session_, GNUTLS_SHUT_WR);
+      tls_->deinit(session_);
       session_ = nullptr;
     }
     handshaken_ = false;
@@ -54,7 +59,7 @@ class TlsIrcConnection : public IrcStream {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (cred_ != nullptr) {
-      gnutls_certificate_free_credentials(cred_);
+      tls_->certificate_free_credentials(cred_);
       cred_ = nullptr;
     }
     ResetStream();
@@ -62,21 +67,21 @@ class TlsIrcConnection : public IrcStream {
 
  protected:
   ssize_t RawRead(char* buf, size_t size, std::string& problem) override {
-    ssize_t n = gnutls_record_recv(session_, buf, size);
+    ssize_t n = tls_->record_recv(session_, buf, size);
     if (n > 0) return n;
     if (n == 0) return kClosed;
     if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) return kAgain;
     if (n == GNUTLS_E_PREMATURE_TERMINATION) return kClosed;
-    if (!gnutls_error_is_fatal(int(n))) return kAgain;
-    problem = std::string("TLS read failed: ") + gnutls_strerror(int(n));
+    if (!tls_->error_is_fatal(int(n))) return kAgain;
+    problem = std::string("TLS read failed: ") + tls_->strerror(int(n));
     return kFailed;
   }
   ssize_t RawWrite(const char* buf, size_t size, std::string& problem) override {
     // After an interrupted send GnuTLS finishes the record it began: it is
     // resumed with no data, and only then are new bytes passed. The queue
     // keeps the bytes of that record in place until it reports them sent.
-    ssize_t n = pending_ > 0 ? gnutls_record_send(session_, nullptr, 0)
-                             : gnutls_record_send(session_, buf, std::min(size, kRecord));
+    ssize_t n = pending_ > 0 ? tls_->record_send(session_, nullptr, 0)
+                             : tls_->record_send(session_, buf, std::min(size, kRecord));
     if (n >= 0) {
       pending_ = 0;
       return n;
@@ -85,63 +90,63 @@ class TlsIrcConnection : public IrcStream {
       if (pending_ == 0) pending_ = std::min(size, kRecord);
       return kAgain;
     }
-    problem = std::string("TLS write failed: ") + gnutls_strerror(int(n));
+    problem = std::string("TLS write failed: ") + tls_->strerror(int(n));
     return kFailed;
   }
 
  private:
   bool MakeCredentials(std::string& problem) {
-    if (int err = gnutls_certificate_allocate_credentials(&cred_); err < 0) {
-      problem = std::string("TLS set-up failed: ") + gnutls_strerror(err);
+    if (int err = tls_->certificate_allocate_credentials(&cred_); err < 0) {
+      problem = std::string("TLS set-up failed: ") + tls_->strerror(err);
       return false;
     }
     int loaded = endpoint_.ca_file.empty()
-                     ? gnutls_certificate_set_x509_system_trust(cred_)
-                     : gnutls_certificate_set_x509_trust_file(cred_, endpoint_.ca_file.c_str(),
-                                                              GNUTLS_X509_FMT_PEM);
+                     ? tls_->certificate_set_x509_system_trust(cred_)
+                     : tls_->certificate_set_x509_trust_file(cred_, endpoint_.ca_file.c_str(),
+                                                             GNUTLS_X509_FMT_PEM);
     if (loaded <= 0) {
       problem = endpoint_.ca_file.empty()
                     ? std::string("no trusted certificate authorities on this system")
                     : "no certificate authority could be read from " + endpoint_.ca_file +
-                          (loaded < 0 ? std::string(": ") + gnutls_strerror(loaded) : "");
+                          (loaded < 0 ? std::string(": ") + tls_->strerror(loaded) : "");
       return false;
     }
     return true;
   }
 
   bool Handshake(std::string& problem) {
-    int err = gnutls_init(&session_, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
-    if (err >= 0) err = gnutls_set_default_priority(session_);
-    if (err >= 0) err = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, cred_);
+    int err = tls_->init(&session_, GNUTLS_CLIENT | GNUTLS_NONBLOCK);
+    if (err >= 0) err = tls_->set_default_priority(session_);
+    if (err >= 0) err = tls_->credentials_set(session_, GNUTLS_CRD_CERTIFICATE, cred_);
     if (err >= 0 && !IsIpAddress(endpoint_.host)) {
-      err = gnutls_server_name_set(session_, GNUTLS_NAME_DNS, endpoint_.host.data(),
-                                   endpoint_.host.size());
+      err = tls_->server_name_set(session_, GNUTLS_NAME_DNS, endpoint_.host.data(),
+                                  endpoint_.host.size());
     }
     if (err < 0) {
-      problem = std::string("TLS set-up failed: ") + gnutls_strerror(err);
+      problem = std::string("TLS set-up failed: ") + tls_->strerror(err);
       return false;
     }
     // The certificate must chain to a trusted authority and name the host.
-    gnutls_session_set_verify_cert(session_, endpoint_.host.c_str(), 0);
-    gnutls_transport_set_int(session_, fd_);
-    gnutls_handshake_set_timeout(session_, GNUTLS_INDEFINITE_TIMEOUT);
+    tls_->session_set_verify_cert(session_, endpoint_.host.c_str(), 0);
+    tls_->transport_set_int2(session_, fd_, fd_);
+    tls_->handshake_set_timeout(session_, GNUTLS_INDEFINITE_TIMEOUT);
     const int64_t deadline = NowMs() + endpoint_.open_timeout_ms;
     for (;;) {
-      err = gnutls_handshake(session_);
+      err = tls_->handshake(session_);
       if (err == GNUTLS_E_SUCCESS) break;
       if (err == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
-        unsigned status = gnutls_session_get_verify_cert_status(session_);
+        unsigned status = tls_->session_get_verify_cert_status(session_);
         gnutls_datum_t text{};
         std::string why = "not trusted";
-        if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
+        if (tls_->certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
           why.assign(reinterpret_cast<const char*>(text.data), text.size);
-          gnutls_free(text.data);
+          (*tls_->free)(text.data);
         }
         problem = "the server's certificate was refused: " + why;
         return false;
       }
-      if (gnutls_error_is_fatal(err)) {
-        problem = std::string("TLS handshake failed: ") + gnutls_strerror(err);
+      if (tls_->error_is_fatal(err)) {
+        problem = std::string("TLS handshake failed: ") + tls_->strerror(err);
         return false;
       }
       const int64_t left = deadline - NowMs();
@@ -149,8 +154,12 @@ class TlsIrcConnection : public IrcStream {
         problem = "TLS handshake timed out";
         return false;
       }
-      pollfd p{fd_, short(gnutls_record_get_direction(session_) ? POLLOUT : POLLIN), 0};
-      poll(&p, 1, int(left));
+      // A hang-up signal ends the wait at once.
+      if (WaitUnlessHangup(fd_, short(tls_->record_get_direction(session_) ? POLLOUT : POLLIN),
+                           int(left)) < 0) {
+        problem = "TLS handshake stopped by a hang-up signal";
+        return false;
+      }
     }
     handshaken_ = true;
     return true;
@@ -161,6 +170,7 @@ class TlsIrcConnection : public IrcStream {
   IrcEndpoint endpoint_;
   int fd_ = -1;
   size_t pending_ = 0;  // bytes of a send that returned "again"
+  const GnuTls* tls_ = nullptr;
   gnutls_certificate_credentials_t cred_ = nullptr;
   gnutls_session_t session_ = nullptr;
   bool handshaken_ = false;
