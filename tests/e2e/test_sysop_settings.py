@@ -9,7 +9,7 @@ import re
 import time
 import unittest
 
-from harness import Caller, DoorTestCase, door32_sys, fd_caller
+from harness import Caller, DoorTestCase, door32_sys, door_sys, fd_caller
 
 SAID = "Hello there"
 
@@ -206,6 +206,23 @@ class SysopSettingsTest(DoorTestCase):
         self.assertIn("unknown key colour", old)
         self.assertLess(len(log), 1024 + 200)
         self.assertTrue(self.dir.exists("LOGROT.LCK"))
+
+    def test_the_log_is_utf8_and_no_line_holds_a_control_character(self):
+        # The sysop reads it with tail -f on a UTF-8 terminal: the drop
+        # file's CP437 letters arrive as letters, and escape sequences
+        # (a retitle, a clear) written into the settings arrive as text.
+        self.settings("BannedNames=banned.txt\r\nFarbe\x1b]2;owned\x07\x1b[2J=blue\r\n",
+                      **{"banned.txt": b"Bj\x94rn\r\n"})
+        cfg = self.dir.node(3, dropfile=door_sys(3, name="Bj\x94rn Smith").encode("latin-1"))
+        c = fd_caller(self.dir, cfg)
+        self.callers.append(c)
+        c.wait_for("Sorry, the chat is closed to you.")
+        self.assertEqual(c.exit_status(), 0)
+        log = self.dir.read("GABLINE.LOG", binary=True).decode("utf-8")  # strict
+        self.assertIn("The banned name Bj\u00f6rn was turned away", log)
+        self.assertIn("?]2;owned?", log)
+        for ch in log:
+            self.assertFalse(ch != "\n" and (ord(ch) < 32 or 127 <= ord(ch) <= 159), repr(ch))
 
     def test_a_bad_value_is_named_in_the_log_and_the_default_holds(self):
         self.settings("AliasRule=strict\r\nInactivitySeconds=soon\r\n")
