@@ -40,4 +40,8 @@ echo "== Door processes at 100 nodes"
   --fanout-ms "$(fanout 0)" --fanout-big-ms "$(fanout 10000)" "$@"
 
 echo
+echo "== The first moment: from exec until a caller's Ctrl-C is ignored"
+"$build/bench/signal_window" --gabline "$build/gabline"
+
+echo
 GABLINE_BIN="$build/gabline" /usr/bin/python3 "$(dirname "$0")/bridge_bench.py"

@@ -6,12 +6,6 @@
 #include "terminal/text.h"
 
 namespace gabline {
-namespace {
-
-std::string LowerTrimmed(std::string_view s) { return Lower(TrimBlanks(s)); }
-
-}  // namespace
-
 std::string BbsName(const SessionRecord& session) {
   std::string name;
   for (const std::string* field : {&session.UserAlias, &session.FirstName}) {
@@ -28,10 +22,10 @@ std::string BbsName(const SessionRecord& session) {
 }
 
 bool IsBanned(const std::vector<std::string>& banned, std::string_view name) {
-  const std::string wanted = LowerTrimmed(name);
+  const std::string wanted = LooksLike(name);
   if (wanted.empty()) return false;
   for (const std::string& entry : banned)
-    if (LowerTrimmed(entry) == wanted) return true;
+    if (LooksLike(entry) == wanted) return true;
   return false;
 }
 

@@ -19,7 +19,9 @@ inline constexpr size_t kAliasMaxLength = 40;
 // trimmed, cut to the chat name's length.
 std::string BbsName(const SessionRecord& session);
 
-// True when `name` is one of `banned` (case ignored, blanks trimmed); an
+// True when `name` is one of `banned` as the other callers would read it
+// (compared as LooksLike makes them: colour markers, doubled blanks and
+// case ignored, so "|Troll| Face" and "Troll  Face" are "Troll Face"); an
 // empty name is never banned.
 bool IsBanned(const std::vector<std::string>& banned, std::string_view name);
 

@@ -29,6 +29,20 @@ TEST(CallerNamesTest, BannedNamesIgnoreCaseAndOuterBlanks) {
   EXPECT_FALSE(IsBanned({""}, ""));
 }
 
+// Markup and blanks cannot dodge the ban: a name is banned when it reads
+// like a banned one on the screen.
+TEST(CallerNamesTest, BannedNamesAreComparedAsTheyLookOnTheScreen) {
+  const std::vector<std::string> banned = {"Troll Face"};
+  for (const char* dodge : {"|Troll| Face", "Troll  Face", "~T~roll {Face}", "*|TROLL| %^face^",
+                            "Troll\x1b Face", " Troll \t Face"}) {
+    EXPECT_TRUE(IsBanned(banned, dodge)) << dodge;
+  }
+  EXPECT_FALSE(IsBanned(banned, "Troll Faces"));
+  EXPECT_FALSE(IsBanned(banned, "TrollFace"));
+  EXPECT_TRUE(IsBanned({"|Troll|  Face"}, "troll face"));  // the list's entries alike
+  EXPECT_FALSE(IsBanned({"||"}, "~~"));                    // nothing left: no name
+}
+
 TEST(CallerNamesTest, ThePresenceLinesAliasComesBackOut) {
   EXPECT_EQ(PresenceAlias(PresenceLine(7, "Sam ^-^ Sysop", "Springfield")), "Sam ^-^ Sysop");
   EXPECT_EQ(PresenceAlias(PresenceLine(7, "", "Springfield")), "");

@@ -41,11 +41,14 @@ std::string LovelinkDirectory(ChatSession& chat) {
   return ResolvePath(fs, dir);
 }
 
-// Waits until the clock shows another second.
+// Waits until the clock shows another second. A hang-up ends the wait (and
+// the door) within one slice: up to a minute of taken names must not keep
+// a caller who is gone.
 void WaitForNextSecond(ChatSession& chat) {
   Clock& clock = *chat.door.io.clock;
   const LocalTime start = clock.Now();
   while (true) {
+    if (CarrierGone(chat.door)) CarrierLost(chat.door);
     clock.SleepMs(kSecondPollMs);
     LocalTime now = clock.Now();
     if (now.second != start.second || now.minute != start.minute || now.day != start.day) return;

@@ -79,6 +79,30 @@ TEST_F(SendTelegramTest, AnUnreadTelegramOfTheSameNameIsKeptAndTheNextSecondTake
             kHearts + "\r\n" + kHeader + "\r\n\r\nnew one\r\n\r\n\r\n\r\n\r\n");
 }
 
+// Every name of the next minute is taken (another program may leave them
+// unread): the sender waits a second per name, and a caller who hangs up
+// meanwhile ends the wait within a slice, not after the minute.
+TEST_F(SendTelegramTest, AHangUpEndsTheWaitForAFreeName) {
+  for (int k = 0; k < 60; ++k) {
+    const int second = 5 + k;
+    Put("LoveLink/" + TelegramName(LocalTime{2026, 3, 3, 14, 30 + second / 60, second % 60}, 5),
+        "unread");
+  }
+  // The caller hangs up two seconds into the wait.
+  struct HangingUpChannel : FakeChannel {
+    explicit HangingUpChannel(Clock& c) : clock(c) {}
+    int ComCarrierLost() override { return clock.MonotonicMs() >= at_ms ? 1 : 0; }
+    Clock& clock;
+    int64_t at_ms = 0;
+  } line(t.clock);
+  line.at_ms = t.clock.MonotonicMs() + 2000;
+  line.Type("5\rnew one\r\r\r");
+  t.door.io.channel = &line;
+  EXPECT_TRUE(testing::DoorEnds([&] { SendTelegram(chat); }));
+  EXPECT_LT(t.clock.MonotonicMs() - (line.at_ms - 2000), 4000);
+  EXPECT_EQ(LovelinkFiles().size(), 61u);  // nothing new
+}
+
 TEST_F(SendTelegramTest, ANodeWithoutACallerIsRefused) {
   t.channel.Type("7\r");
   SendTelegram(chat);

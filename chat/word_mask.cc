@@ -1,6 +1,7 @@
 #include "chat/word_mask.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace gabline {
 namespace {
@@ -9,6 +10,10 @@ bool IsWordChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u >= 128 || std::isalnum(u) != 0;
 }
+
+// The colour markup's markers and their prefixes: they take no room on the
+// screen, so a word reads the same with any of them inside it.
+bool IsMarkup(char c) { return c != '\0' && std::strchr("~`@^|{}*%", c) != nullptr; }
 
 bool SameIgnoringCase(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -27,13 +32,25 @@ bool MatchesAt(std::string_view text, size_t at, std::string_view word) {
 }  // namespace
 
 std::string MaskWords(std::string_view text, const std::vector<std::string>& words) {
+  // What the screen shows: the text without its markup, and where each
+  // character shown stands in the text.
+  std::string shown;
+  std::vector<size_t> place;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsMarkup(text[i])) continue;
+    shown.push_back(text[i]);
+    place.push_back(i);
+  }
   std::string out(text);
-  for (const std::string& word : words) {
+  for (const std::string& entry : words) {
+    std::string word;
+    for (char c : entry)
+      if (!IsMarkup(c)) word.push_back(c);
     if (word.empty()) continue;
-    for (size_t at = 0; at < text.size(); ++at) {
-      if (!MatchesAt(text, at, word)) continue;
+    for (size_t at = 0; at < shown.size(); ++at) {
+      if (!MatchesAt(shown, at, word)) continue;
       for (size_t k = at; k < at + word.size(); ++k)
-        if (out[k] != ' ') out[k] = '*';
+        if (shown[k] != ' ') out[place[k]] = '*';
     }
   }
   return out;

@@ -16,6 +16,9 @@ namespace gabline {
 // no letters or digits ("ass" masks "ass" and "Ass!" but not "class" or
 // "assume"). Bytes above 127 (the PC's accented letters) count as letters
 // and are compared as they are. Entries may hold blanks ("bad word").
+// Words are found as the screen shows them: the colour markup's markers
+// and prefixes inside or around a word ("d|a|rn", "~ass~") are passed over,
+// stay where they are, and only the word's own characters become stars.
 std::string MaskWords(std::string_view text, const std::vector<std::string>& words);
 
 }  // namespace gabline

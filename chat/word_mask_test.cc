@@ -26,6 +26,14 @@ TEST(WordMaskTest, WholeWordsInAnyCaseBecomeStars) {
        "\x82"
        "ass"},  // an accented letter is part of the word
       {"ass2", "ass2"},
+      // Markup cannot hide a word from the mask: the markers stay, the
+      // letters become stars.
+      {"d|a|rn", "*|*|**"},
+      {"D~a~R`n`!", "*~*~*`*`!"},
+      {"*|d|arn", "*|*|***"},
+      {"%{bad} ^word^", "%{***} ^****^"},
+      {"|x|darn", "|x|darn"},  // "xdarn" on the screen: no whole word
+      {"da*rn", "*****"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskWords(c.text, words), c.masked) << c.text;
 }

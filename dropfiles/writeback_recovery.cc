@@ -24,14 +24,18 @@ void RecoverHalfWrittenDropFile(Door& door) {
   const std::string& named = s.DropFileOpenPath.empty() ? s.DropFilePath : s.DropFileOpenPath;
   if (named.empty()) return;
   const std::string path = ResolvePath(*door.io.fs, named);
-  bool restored = false;
-  if (int err = door.io.fs->RecoverInPlace(path, restored); err != 0) {
+  InPlaceRecovery outcome = InPlaceRecovery::kNone;
+  if (int err = door.io.fs->RecoverInPlace(path, outcome); err != 0) {
     SysopLog(door, "Drop file " + path +
                        " was left half written and cannot be put back: " + std::strerror(err));
-  } else if (restored) {
+  } else if (outcome == InPlaceRecovery::kRestored) {
     SysopLog(door, "Drop file " + path +
                        " was left half written by a session that was killed: its old content "
                        "is put back");
+  } else if (outcome == InPlaceRecovery::kForeign) {
+    SysopLog(door, InPlaceCopyPath(path) + " beside drop file " + path +
+                       " is not the door's own copy (a plain file of its account with mode "
+                       "0600): removed, not put back");
   }
 }
 

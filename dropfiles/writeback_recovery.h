@@ -17,7 +17,9 @@ std::string WriteBackTempExt(int node);
 
 // Before the drop file at door.session.DropFilePath is read: puts back the
 // old content of a drop file an in-place rewrite left half written, with a
-// sysop-log line.
+// sysop-log line. A copy beside it that this account did not make (another
+// account of a shared directory can plant one) is removed, never put back,
+// and logged.
 void RecoverHalfWrittenDropFile(Door& door);
 
 // Once the node number is known: removes this node's leftover temporary

@@ -48,9 +48,8 @@ int Report(Door& door, int code, int location, const std::string& reason = "") {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: the terminal is still cooked, and a caller's
-  // Ctrl-C must not end the door.
-  IgnoreKeyboardSignals();
+  // The keyboard signals are ignored already, before any library's start-up
+  // code (program/keyboard_signals_first.cc).
   {
     // Help and version before anything touches a file.
     std::vector<std::string> words(argv + 1, argv + argc);

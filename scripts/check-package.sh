@@ -15,6 +15,9 @@ info=$(dpkg-deb --info "$deb")
 grep -q '^ Package: gabline$' <<<"$info" || fail "no 'Package: gabline' in the control data"
 grep -q '^ Version: ' <<<"$info" || fail "no version in the control data"
 grep -q '^ Depends: .*libncursesw' <<<"$info" || fail "the dependencies do not name ncursesw"
+# GnuTLS is loaded by the bridge when it needs TLS, never linked.
+grep -q '^ Recommends: .*libgnutls30' <<<"$info" || fail "the package does not recommend GnuTLS"
+! grep -q '^ Depends: .*libgnutls' <<<"$info" || fail "the program is linked against GnuTLS"
 
 contents=$(dpkg-deb --contents "$deb")
 for path in ./usr/bin/gabline ./usr/share/man/man1/gabline.1 \

@@ -12,12 +12,13 @@ void KeepSysopLogBounded(Door& door, const std::string& log_path) {
   rotation.old_path = door.door_dir + "/" + kSysopLogOldName;
   rotation.lock_path = door.door_dir + "/" + kLogRotationLockName;
   rotation.max_bytes = door.sysop.LogMaxKB * 1024;
-  const Status rotated = RotateLogIfFull(door.files.fs(), rotation);
+  FileLocks& locks = door.io.locks != nullptr ? *door.io.locks : DefaultFileLocks();
+  const Status rotated = RotateLogIfFull(door.files.fs(), locks, *door.io.clock, rotation);
   if (rotated.ok() || door.log_rotation_failed) return;
-  // Set first: the report's own line comes back here and must not report
-  // again.
   door.log_rotation_failed = true;
-  SysopLog(door, "The sysop log cannot be rotated: " + rotated.text());
+  // Appended without a rotation of its own: the report must not wait for
+  // the lock a second time.
+  SysopLogUnbounded(door, "The sysop log cannot be rotated: " + rotated.text());
 }
 
 }  // namespace gabline

@@ -1,9 +1,8 @@
 #include "settings/sysop_settings_file.h"
 
-#include <cstring>
-
 #include "settings/setting_keys.h"
 #include "sys/file_services.h"
+#include "sys/sysop_file_links.h"
 
 namespace gabline {
 namespace {
@@ -29,9 +28,9 @@ std::vector<std::string> ReadList(FileSystem& fs, const std::string& door_dir,
   if (name.empty()) return {};
   const std::string path = FindInDir(fs, door_dir, name);
   std::string text;
-  if (int err = fs.ReadFile(path, text, kListLimit); err != 0) {
+  if (Status read = ReadSysopFile(fs, path, text, kListLimit); !read.ok()) {
     complaints.push_back(std::string(kSysopSettingsName) + ": " + key + " file " + path +
-                         " cannot be read (" + std::strerror(err) + "); " + without);
+                         " cannot be read (" + read.text() + "); " + without);
     return {};
   }
   return ParseNameList(text);
@@ -125,9 +124,9 @@ SysopSettingsReading ReadSysopSettings(FileSystem& fs, const std::string& door_d
   reading.path = path;
   reading.settings.Found = true;
   std::string text;
-  if (int err = fs.ReadFile(path, text, kSettingsLimit); err != 0) {
+  if (Status read = ReadSysopFile(fs, path, text, kSettingsLimit); !read.ok()) {
     reading.complaints.push_back(std::string(kSysopSettingsName) + ": " + path +
-                                 " cannot be read (" + std::strerror(err) +
+                                 " cannot be read (" + read.text() +
                                  "); the door's own settings are used");
     return reading;
   }

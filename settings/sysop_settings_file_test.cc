@@ -1,6 +1,7 @@
 #include "settings/sysop_settings_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -174,6 +175,53 @@ TEST(SysopSettingsFileTest, AnUnreadableSettingsFileIsNamed) {
   ASSERT_EQ(r.complaints.size(), 1u);
   EXPECT_NE(r.complaints[0].find("cannot be read"), std::string::npos) << r.complaints[0];
   EXPECT_EQ(r.settings.Alias, AliasRule::kFree);
+}
+
+// Another account of a shared door directory links the settings file or a
+// name list to a private file of the door's account: the link is not read,
+// so its lines reach neither the log (as complaints) nor the ban and the
+// mask (which would answer for its words); the sysop learns why. A link of
+// the door's own account is the sysop's and is read.
+TEST(SysopSettingsFileTest, LinksAnotherAccountMadeAreNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+  constexpr uid_t kStranger = 54321;
+  TempDir dir;
+  TempDir elsewhere;
+  elsewhere.Write("private.txt", "Secret=hunter2\nhunter2\n");
+  const std::string secret = elsewhere.path() + "/private.txt";
+  auto link = [&](const std::string& name, uid_t owner) {
+    const std::string path = dir.path() + "/" + name;
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+  };
+
+  link("GABLINE.INI", kStranger);
+  SysopSettingsReading r = ReadSysopSettings(DefaultFileSystem(), dir.path());
+  ASSERT_EQ(r.complaints.size(), 1u);
+  EXPECT_EQ(r.complaints[0], "GABLINE.INI: " + dir.path() +
+                                 "/GABLINE.INI cannot be read (it is a link another account "
+                                 "made); the door's own settings are used");
+  link("GABLINE.INI", 0);  // root's: read, and its lines are named as before
+  r = ReadSysopSettings(DefaultFileSystem(), dir.path());
+  EXPECT_TRUE(Names(r.complaints, "Secret stands before [gabline]"));
+
+  ::unlink((dir.path() + "/GABLINE.INI").c_str());
+  dir.Write("GABLINE.INI", "[gabline]\nMaskedWords=words.txt\nBannedNames=names.txt\n");
+  link("words.txt", kStranger);
+  link("names.txt", kStranger);
+  r = ReadSysopSettings(DefaultFileSystem(), dir.path());
+  EXPECT_TRUE(r.settings.MaskedWords.empty());
+  EXPECT_TRUE(r.settings.BannedNames.empty());
+  EXPECT_TRUE(Names(r.complaints, "MaskedWords file " + dir.path() +
+                                      "/words.txt cannot be read (it is a link another account "
+                                      "made); no word is masked"));
+  EXPECT_TRUE(Names(r.complaints, "BannedNames file " + dir.path() +
+                                      "/names.txt cannot be read (it is a link another account "
+                                      "made); nobody is banned"));
+  link("words.txt", geteuid());
+  r = ReadSysopSettings(DefaultFileSystem(), dir.path());
+  EXPECT_EQ(r.settings.MaskedWords, (std::vector<std::string>{"Secret=hunter2", "hunter2"}));
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ class FaultyFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override { return inner_.ReplaceKeepsFile(path); }
   int ReadNodeFile(const std::string& path, std::string& out, size_t limit) override;
-  int RecoverInPlace(const std::string& path, bool& restored) override {
-    return inner_.RecoverInPlace(path, restored);
+  int RecoverInPlace(const std::string& path, InPlaceRecovery& outcome) override {
+    return inner_.RecoverInPlace(path, outcome);
   }
   int LinkStat(const std::string& path, FileInfo& info) override;
   LockState TestLock(const std::string& path) override { return inner_.TestLock(path); }

@@ -432,8 +432,15 @@ bool LinksRefused(int err) {
 }
 
 int PosixFileSystem::Append(const std::string& path, std::string_view data) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
+  // O_NONBLOCK: a FIFO planted under a log's name must not hold the door in
+  // the open until somebody reads it; it is refused as no plain file.
+  Fd file(::open(path.c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0660));
   if (!file.ok()) return LastError();
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) return LastError();
+  if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
   int err = WriteAll(file.get(), data);
   int close_err = file.Close();
   return err != 0 ? err : close_err;
@@ -441,7 +448,8 @@ int PosixFileSystem::Append(const std::string& path, std::string_view data) {
 
 int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
   if (offset < 0) return EINVAL;
-  Fd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for writing would wait for a reader.
+  Fd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.ok()) return LastError();
   int err = PwriteAll(file.get(), data, offset);
   int close_err = file.Close();
@@ -453,14 +461,6 @@ int PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
 constexpr off_t kRestoreLimit = 1 << 20;
 
 namespace {
-
-// The copy of the old content an in-place rewrite keeps beside the file
-// until the rewrite is done: "~B" + the file's name, in its directory.
-std::string BackupPathOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return DirectoryOf(path) + "/~B" + base;
-}
 
 // The backup's text: a first line with the two lengths, then the old and
 // the new content.
@@ -499,11 +499,21 @@ bool IsHalfRewritten(const std::string& now, const std::string& old, const std::
   return now.size() - same_tail <= same_as_new;
 }
 
+// A file only this process's account made and can read: a plain file of
+// its own, mode 0600, with one name (the in-place write's copy is never
+// given a second).
+bool IsOwnPrivateFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600 &&
+         st.st_nlink == 1;
+}
+
 int WriteBackup(const std::string& backup, const std::string& text) {
   ::unlink(backup.c_str());  // a leftover the recovery could not use
   Fd file(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.ok()) return LastError();
-  int err = WriteAll(file.get(), text);
+  // 0600 whatever the umask: the recovery believes no copy of another mode.
+  int err = ::fchmod(file.get(), 0600) == 0 ? 0 : LastError();
+  if (err == 0) err = WriteAll(file.get(), text);
   if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
   int close_err = file.Close();
   if (err == 0) err = close_err;
@@ -519,7 +529,7 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
   // written without that safety.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   bool can_restore = fd >= 0;
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
   Fd file(fd);
   if (!file.ok()) return LastError();
   std::string old;
@@ -533,7 +543,7 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
   }
   // A kill cannot be caught: the old content is kept beside the file until
   // the rewrite is done, for the next start to put back (RecoverInPlace).
-  const std::string backup = BackupPathOf(path);
+  const std::string backup = InPlaceCopyPath(path);
   const bool backed_up = can_restore && WriteBackup(backup, BackupText(old, data)) == 0;
   Step("backup written");
   // Overwrite first and cut the tail afterwards: the blocks being
@@ -562,15 +572,25 @@ int PosixFileSystem::WriteInPlace(const std::string& path, std::string_view data
   return err != 0 ? err : close_err;
 }
 
-int PosixFileSystem::RecoverInPlace(const std::string& path, bool& restored) {
-  restored = false;
-  const std::string backup = BackupPathOf(path);
+int PosixFileSystem::RecoverInPlace(const std::string& path, InPlaceRecovery& outcome) {
+  outcome = InPlaceRecovery::kNone;
+  const std::string backup = InPlaceCopyPath(path);
+  // The copy sits in the BBS's directory, which other accounts may write:
+  // only a copy this account made is believed, or a planted one would put
+  // any content it likes over the drop file the BBS has just written.
+  Fd copy(::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (!copy.ok() && errno == ENOENT) return 0;
+  struct stat copy_st;
+  if (!copy.ok() || ::fstat(copy.get(), &copy_st) != 0 || !IsOwnPrivateFile(copy_st)) {
+    outcome = InPlaceRecovery::kForeign;
+    ::unlink(backup.c_str());
+    return 0;
+  }
   std::string text;
-  int err = ReadNodeFile(backup, text, size_t(2 * kRestoreLimit + 64));
-  if (err == ENOENT) return 0;
+  int err = ReadOpenFile(copy.get(), copy_st, text, size_t(2 * kRestoreLimit + 64));
   std::string old, data;
   if (err == 0 && ParseBackup(text, old, data)) {
-    Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     std::string now;
     struct stat st;
     if (file.ok() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -581,11 +601,10 @@ int PosixFileSystem::RecoverInPlace(const std::string& path, bool& restored) {
       if (err == 0 && ::ftruncate(file.get(), off_t(old.size())) != 0) err = LastError();
       if (err == 0 && ::fsync(file.get()) != 0) err = LastError();
       if (err != 0) return err;  // the backup stays for the next try
-      restored = true;
+      outcome = InPlaceRecovery::kRestored;
     }
   }
-  // Done, a file the BBS has written anew since, or a backup that is none
-  // of ours: it goes.
+  // Done, or a file the BBS has written anew since: the copy goes.
   ::unlink(backup.c_str());
   return 0;
 }
@@ -609,6 +628,12 @@ bool PosixFileSystem::ReplaceKeepsFile(const std::string& path) {
   // directory hands its group down, else with ours.
   gid_t new_gid = (dir_st.st_mode & S_ISGID) != 0 ? dir_st.st_gid : ::getegid();
   return st.st_uid == ::geteuid() && st.st_gid == new_gid;
+}
+
+std::string InPlaceCopyPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return DirectoryOf(path) + "/~B" + base;
 }
 
 FileSystem& DefaultFileSystem() {

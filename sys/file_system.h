@@ -75,6 +75,14 @@ enum class LockState {
   kUnknown,  // missing, not a plain file, or the file system cannot tell
 };
 
+// What RecoverInPlace did about the copy an in-place write keeps beside a
+// file.
+enum class InPlaceRecovery {
+  kNone,      // no copy, or the file was left as it was (old, new, rewritten)
+  kRestored,  // the file was found half rewritten: its old content is back
+  kForeign,   // the copy was none of this account's: removed unused
+};
+
 // One entry of a directory scan.
 struct DirEntry {
   std::string name;
@@ -158,9 +166,11 @@ class FileSystem {
   virtual int WriteInPlace(const std::string& path, std::string_view data) = 0;
   // After a kill during WriteInPlace: a file found half rewritten (the
   // first part of the new content over the old) gets its old content back
-  // (`restored`); a file found old, new or written anew by another program
-  // is left as it is. The copy beside it goes either way.
-  virtual int RecoverInPlace(const std::string& path, bool& restored) = 0;
+  // (kRestored); a file found old, new or written anew by another program
+  // is left as it is. Only a copy this account made is used: a plain file
+  // of its own with mode 0600 and one name; any other is removed unused
+  // (kForeign). The copy beside it goes either way.
+  virtual int RecoverInPlace(const std::string& path, InPlaceRecovery& outcome) = 0;
   // Renames, replacing the target.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // True when replacing `path` by a rename keeps the file as it was: it is
@@ -207,7 +217,7 @@ class PosixFileSystem : public FileSystem {
   int Append(const std::string& path, std::string_view data) override;
   int WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   int WriteInPlace(const std::string& path, std::string_view data) override;
-  int RecoverInPlace(const std::string& path, bool& restored) override;
+  int RecoverInPlace(const std::string& path, InPlaceRecovery& outcome) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool ReplaceKeepsFile(const std::string& path) override;
   // Tests only: `hook` is called with the name of each step of the writes
@@ -223,6 +233,10 @@ class PosixFileSystem : public FileSystem {
 // names to a file (some network shares and FUSE file systems): the writer
 // then publishes a copy per name instead.
 bool LinksRefused(int err);
+
+// The copy of the old content an in-place rewrite keeps beside `path`
+// until the rewrite is done: "~B" + the file's name, in its directory.
+std::string InPlaceCopyPath(const std::string& path);
 
 // The process's real file system.
 FileSystem& DefaultFileSystem();

@@ -336,6 +336,20 @@ TEST_F(PosixFileSystemTest, AppendWriteAtWriteInPlaceRename) {
   EXPECT_EQ(fs.Remove(P("DOOR.SYS")), ENOENT);
 }
 
+// Another account of the door's group can make a FIFO under a log's name
+// before the log exists: an open for writing would wait for a reader for
+// ever, so it is refused at once as no plain file.
+TEST_F(PosixFileSystemTest, AppendRefusesAFifoWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(P("GABLINE.LOG").c_str(), 0660), 0);
+  EXPECT_EQ(fs.Append(P("GABLINE.LOG"), "line\n"), ENXIO);  // nobody reads it
+  int reader = ::open(P("GABLINE.LOG").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(fs.Append(P("GABLINE.LOG"), "line\n"), kErrNotRegularFile);  // somebody does
+  char buf[16];
+  EXPECT_LE(::read(reader, buf, sizeof buf), 0);  // and got nothing
+  ::close(reader);
+}
+
 TEST_F(PosixFileSystemTest, ScanDirLooksUpOnlyTheChosenNames) {
   dir.Write("PU1.5", "x");
   dir.Write("X.15", "x");

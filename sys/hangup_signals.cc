@@ -2,10 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 
 namespace gabline {
 namespace {
@@ -50,7 +53,30 @@ bool TakeHangupSignalNote() {
   return true;
 }
 
+bool HangupSignalNoted() { return g_hangup_signalled != 0; }
+
 int HangupSignalFd() { return g_signal_pipe[0]; }
+
+int WaitUnlessHangup(int fd, short events, int timeout_ms) {
+  auto now_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  };
+  const int64_t end = now_ms() + (timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (HangupSignalNoted()) return -1;
+    const int64_t left = end - now_ms();
+    if (left <= 0) return 0;
+    pollfd set[2] = {{fd, events, 0}, {g_signal_pipe[0], POLLIN, 0}};
+    const int ready = poll(set, set[1].fd >= 0 ? 2 : 1, int(left));
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready > 0 && set[0].revents != 0) return 1;
+    // A signal (its note is looked at above), or the byte of one that was
+    // taken already: read away so it does not wake the next wait.
+    if (ready > 0) DrainHangupSignalFd();
+  }
+}
 
 void DrainHangupSignalFd() {
   char buf[64];

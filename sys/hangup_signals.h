@@ -13,6 +13,16 @@ void InstallHangupSignalHandlers();
 // True once when a signal came since the last call (the note is cleared).
 bool TakeHangupSignalNote();
 
+// True when a signal came that nobody has taken yet (the note stays).
+bool HangupSignalNoted();
+
+// A wait inside a step that cannot end the program itself (a connection
+// being opened): waits up to `timeout_ms` for `fd` to be ready for
+// `events` (poll's flags) and gives up at once when a hang-up signal comes,
+// leaving its note for the caller to take. 1: ready; 0: the time passed;
+// -1: a hang-up signal (or a failure of the wait).
+int WaitUnlessHangup(int fd, short events, int timeout_ms);
+
 // The read end of the signal pipe, or -1.
 int HangupSignalFd();
 

@@ -58,8 +58,8 @@ std::vector<std::string> OurLeftovers(const std::string& dir) {
 // What the next session on the node does before and after reading.
 void NextStart(const std::string& dir, const std::string& path) {
   PosixFileSystem fs;
-  bool restored = false;
-  ASSERT_EQ(fs.RecoverInPlace(path, restored), 0);
+  InPlaceRecovery outcome;
+  ASSERT_EQ(fs.RecoverInPlace(path, outcome), 0);
   FileServices files(fs);
   int status = 0;
   files.KillFiles(dir + "/~T*.D5", status);
@@ -118,9 +118,9 @@ TEST(KillSafeWritesTest, AHalfWrittenFileGetsItsOldContentBackAndAFreshOneStays)
     ASSERT_TRUE(KilledAt(Way::kInPlace, path, new_text, 2));
     dir.Write("DOOR.SYS", new_text.substr(0, k) + old_text.substr(k));
     PosixFileSystem fs;
-    bool restored = false;
-    ASSERT_EQ(fs.RecoverInPlace(path, restored), 0);
-    EXPECT_TRUE(restored) << k;
+    InPlaceRecovery outcome = InPlaceRecovery::kNone;
+    ASSERT_EQ(fs.RecoverInPlace(path, outcome), 0);
+    EXPECT_EQ(outcome, InPlaceRecovery::kRestored) << k;
     EXPECT_EQ(dir.Read("DOOR.SYS"), old_text) << k;
     EXPECT_TRUE(OurLeftovers(dir.path()).empty());
   }
@@ -132,9 +132,9 @@ TEST(KillSafeWritesTest, AHalfWrittenFileGetsItsOldContentBackAndAFreshOneStays)
   ASSERT_TRUE(KilledAt(Way::kInPlace, path, new_text, 2));
   dir.Write("DOOR.SYS", "the next caller\r\n");
   PosixFileSystem fs;
-  bool restored = true;
-  ASSERT_EQ(fs.RecoverInPlace(path, restored), 0);
-  EXPECT_FALSE(restored);
+  InPlaceRecovery outcome = InPlaceRecovery::kRestored;
+  ASSERT_EQ(fs.RecoverInPlace(path, outcome), 0);
+  EXPECT_EQ(outcome, InPlaceRecovery::kNone);
   EXPECT_EQ(dir.Read("DOOR.SYS"), "the next caller\r\n");
   EXPECT_TRUE(OurLeftovers(dir.path()).empty());
 }
@@ -162,6 +162,48 @@ TEST(KillSafeWritesTest, CallerDataIsTheOwnersOnlyUntilTheFileTakesItsMode) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+// A copy planted beside the drop file by another account of a shared
+// directory, shaped so that the file the BBS has just written looks half
+// rewritten: only a copy this account made (a plain file of its own, mode
+// 0600, one name) may put its content back; any other is removed unused.
+TEST(KillSafeWritesTest, OnlyACopyThisAccountMadeIsPutBack) {
+  const std::string fresh = "COM1:\r\nBob Smith\r\n100\r\n";  // what the BBS just wrote
+  const std::string forged = "COM1:\r\nSam Sysop\r\n255\r\n";
+  const std::string copy = std::to_string(forged.size()) + " " + std::to_string(fresh.size() + 1) +
+                           "\n" + forged + fresh + "x";
+  enum class Plant { kOwnPrivate, kReadableByOthers, kLink, kSecondName, kOtherOwner };
+  for (Plant plant : {Plant::kOwnPrivate, Plant::kReadableByOthers, Plant::kLink,
+                      Plant::kSecondName, Plant::kOtherOwner}) {
+    if (plant == Plant::kOtherOwner && ::geteuid() != 0) continue;  // chown needs root
+    TempDir dir;
+    const std::string path = dir.path() + "/DOOR.SYS";
+    const std::string backup = dir.path() + "/~BDOOR.SYS";
+    dir.Write("DOOR.SYS", fresh);
+    const std::string name = plant == Plant::kLink ? "elsewhere" : "~BDOOR.SYS";
+    const std::string made = dir.path() + "/" + name;
+    dir.Write(name, copy);
+    ASSERT_EQ(::chmod(made.c_str(), plant == Plant::kReadableByOthers ? 0644 : 0600), 0);
+    int planted = 0;
+    if (plant == Plant::kLink) planted = ::symlink(made.c_str(), backup.c_str());
+    if (plant == Plant::kSecondName) planted = ::link(backup.c_str(), (dir.path() + "/x").c_str());
+    if (plant == Plant::kOtherOwner) planted = ::chown(backup.c_str(), 47012, 47012);
+    ASSERT_EQ(planted, 0);
+    PosixFileSystem fs;
+    InPlaceRecovery outcome = InPlaceRecovery::kNone;
+    ASSERT_EQ(fs.RecoverInPlace(path, outcome), 0);
+    const int which = int(plant);
+    if (plant == Plant::kOwnPrivate) {
+      // The shape works: a copy of this account's own is believed.
+      EXPECT_EQ(outcome, InPlaceRecovery::kRestored);
+      EXPECT_EQ(dir.Read("DOOR.SYS"), forged);
+    } else {
+      EXPECT_EQ(outcome, InPlaceRecovery::kForeign) << which;
+      EXPECT_EQ(dir.Read("DOOR.SYS"), fresh) << which;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(backup))) << which;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "sys/log_rotation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace gabline {
@@ -20,31 +17,27 @@ Status Problem(const std::string& what, const std::string& path, int err) {
 
 }  // namespace
 
-Status RotateLogIfFull(FileSystem& fs, const LogRotation& r) {
+Status RotateLogIfFull(FileSystem& fs, FileLocks& locks, Clock& clock, const LogRotation& r) {
   if (r.max_bytes <= 0 || !Full(fs, r)) return Status();
-  int lock = ::open(r.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
-  if (lock < 0) return Problem("opening the rotation lock", r.lock_path, errno);
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  // The holder only looks at a size and renames one file: a short wait.
-  int rc;
-  do {
-    rc = ::fcntl(lock, F_SETLKW, &whole);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    int err = errno;
-    ::close(lock);
+  // The lock file is opened as every node file is: never through a link,
+  // never a FIFO or device.
+  int handle = -1;
+  if (int err = LockWithin(locks, clock, r.lock_path, r.lock_wait_ms, handle); err != 0) {
+    if (err == EWOULDBLOCK) {
+      return Status::Failure(r.lock_path + " was held by another process for " +
+                                 std::to_string(r.lock_wait_ms) +
+                                 " ms: the rotation is left to a later line",
+                             err);
+    }
     return Problem("locking", r.lock_path, err);
   }
-  Status problem;
+  HeldLock held(locks, handle);
   // Another node may have rotated while this one waited for the lock.
   if (Full(fs, r)) {
     if (int err = fs.Rename(r.log_path, r.old_path); err != 0 && err != ENOENT)
-      problem = Problem("renaming the log to", r.old_path, err);
+      return Problem("renaming the log to", r.old_path, err);
   }
-  ::close(lock);  // releases the lock
-  return problem;
+  return Status();
 }
 
 }  // namespace gabline

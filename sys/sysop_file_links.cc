@@ -1,5 +1,7 @@
 #include "sys/sysop_file_links.h"
 
+#include <cerrno>
+
 namespace gabline {
 
 bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
@@ -13,6 +15,17 @@ bool LinkOwnerTrusted(FileSystem& fs, const std::string& path) {
   FileInfo dir_info;
   return fs.LinkStat(dir, dir_info) == 0 && dir_info.exists && !dir_info.IsLink() &&
          dir_info.owner.id == link.owner.id;
+}
+
+Status ReadSysopFile(FileSystem& fs, const std::string& path, std::string& out, size_t limit) {
+  out.clear();
+  if (!LinkOwnerTrusted(fs, path))
+    return Status::Failure("it is a link another account made", EACCES);
+  if (int err = fs.ReadFile(path, out, limit); err != 0) {
+    out.clear();
+    return Status::FromErrno(err);
+  }
+  return Status();
 }
 
 }  // namespace gabline

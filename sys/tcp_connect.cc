@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "sys/hangup_signals.h"
+
 namespace gabline {
 
 Status TcpConnect(const std::string& host, int port, int timeout_ms, int& fd) {
@@ -33,13 +35,15 @@ Status TcpConnect(const std::string& host, int port, int timeout_ms, int& fd) {
     if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
       err = errno;
       if (err == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        int ready = poll(&p, 1, timeout_ms);
+        // A hang-up signal ends the wait at once.
+        const int ready = WaitUnlessHangup(fd, POLLOUT, timeout_ms);
+        socklen_t len = sizeof err;
         if (ready == 0) {
           err = ETIMEDOUT;
-        } else {
-          socklen_t len = sizeof err;
-          if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        } else if (ready < 0) {
+          err = EINTR;
+        } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+          err = errno;
         }
       }
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "sys/hangup_signals.h"
 #include "sys/keyboard_signals.h"
 #include "sys/stdin_keys_console.h"
 #include "terminal/cp437.h"
@@ -21,6 +22,37 @@ namespace {
 
 constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Waits for the sysop's shell to end. A hang-up signal for the door
+// (SIGHUP, SIGTERM) is passed on to the shell, as a terminal's hang-up
+// would be, and a shell that has not ended a second later is killed: the
+// door never outwaits its own end.
+void WaitForShell(pid_t pid) {
+  constexpr int kSliceMs = 50;
+  constexpr int kGraceMs = 1000;
+  int grace_left_ms = -1;  // -1 until the hang-up is passed on
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    if (grace_left_ms < 0 && HangupSignalNoted()) {
+      kill(pid, SIGHUP);
+      grace_left_ms = kGraceMs;
+    }
+    if (grace_left_ms == 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    if (grace_left_ms < 0) {
+      WaitUnlessHangup(-1, 0, kSliceMs);  // a slice, or until a hang-up signal
+    } else {
+      usleep(kSliceMs * 1000);
+      grace_left_ms -= kSliceMs;
+    }
+  }
+}
 
 bool Utf8Ctype() {
   const char* codeset = nl_langinfo(CODESET);
@@ -261,11 +293,7 @@ bool TerminalConsole::RunShell() {
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (pid > 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid > 0) WaitForShell(pid);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
 

@@ -1,7 +1,8 @@
 """A caller's Ctrl-C, Ctrl-\\ and Ctrl-Z are keys, never signals: from the
 first instant the door runs on the cooked terminal a BBS hands it, through
 the visit, to the terminal put back at the end. And in the sysop's shell
-they work as usual."""
+they work as usual. A chat node does not even load the TLS library (only
+the bridge uses it), so its first moments are the loader's alone."""
 
 import os
 import signal
@@ -70,6 +71,82 @@ class CallerSignalsTest(DoorTestCase):
         self.assertEqual(c.exit_status(), 0)
         self.assertGreater(os.stat(drop).st_mtime, OLD, "no write-back")
         self.assertFalse(self.dir.exists("NOD.3"))
+
+
+def keys_from_twenty_ms(c, execed, until):
+    """Ctrl-C, Ctrl-\\ and Ctrl-Z in turn on the caller's terminal, one
+    every 5 ms from 20 ms after the door's exec until `until()` is true."""
+    keys = b"\x03\x1c\x1a"
+    due = execed + 0.020
+    sent = 0
+    while not until():
+        time.sleep(max(0.0, due - time.monotonic()))
+        c.send(keys[sent % 3:sent % 3 + 1])
+        c.pump(0)
+        sent += 1
+        due += 0.005
+    return sent
+
+
+def stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+class EarlyKeysTest(DoorTestCase):
+    def test_ctrl_c_from_twenty_milliseconds_after_exec_leaves_the_door_running(self):
+        cfg = self.dir.node(3, name="Bob Smith")
+        c = fd_caller(self.dir, cfg)  # returns once the door's exec is done
+        self.callers.append(c)
+        execed = time.monotonic()
+        # Through the loader's end, the libraries' start-up and the door's
+        # own start, for half a second.
+        keys_from_twenty_ms(c, execed, lambda: time.monotonic() > execed + 0.5)
+        self.assertTrue(c.proc.isalive(), "a key ended the door")
+        self.assertFalse(stopped(c.proc.pid), "Ctrl-Z stopped the door")
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("=" * 76)
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Enter Alias to Use Here")
+        c.line("Bob")
+        c.wait_for("Other People In Gabline")
+        c.wait_for("Press")
+        c.press_enter()
+        c.wait_for("Command")
+        c.command("Q")
+        self.assertEqual(c.exit_status(), 0)
+
+    def test_ctrl_c_while_a_start_up_notice_waits_on_the_cooked_terminal(self):
+        # A configuration that names no drop file the door knows: the notice
+        # and its pause come before the door ever makes the terminal raw, so
+        # every key of the caller is a signal to the terminal all along.
+        drop = self.dir.write("node1/USER.TXT", "whatever\r\n")
+        cfg = self.dir.write("node1/gab.cfg", f"{drop}\r\nTest BBS\r\nSam\r\nSysop\r\n")
+        c = fd_caller(self.dir, cfg)
+        self.callers.append(c)
+        execed = time.monotonic()
+        deadline = execed + HANG_LIMIT
+        sent = keys_from_twenty_ms(
+            c, execed, lambda: not c.proc.isalive() or stopped(c.proc.pid)
+            or time.monotonic() > deadline)
+        self.assertGreater(sent, 100)  # the pause lasts seconds
+        self.assertFalse(c.proc.isalive() and stopped(c.proc.pid), "Ctrl-Z stopped the door")
+        self.assertEqual(c.exit_status(), 0)  # its own end, not a signal's
+        self.assertIn("Configuration error!", self.dir.read("GABLINE.LOG"))
+
+    def test_a_chat_node_has_no_tls_library_mapped(self):
+        cfg = self.dir.node(3, name="Bob Smith")
+        c = fd_caller(self.dir, cfg)
+        self.callers.append(c)
+        c.join("Bob")
+        with open(f"/proc/{c.proc.pid}/maps") as f:
+            maps = f.read()
+        self.assertIn("libc.so", maps)  # the listing is the process's libraries
+        self.assertNotIn("libgnutls", maps)
+        c.command("Q")
+        self.assertEqual(c.exit_status(), 0)
 
 
 class ShellSignalsTest(DoorTestCase):

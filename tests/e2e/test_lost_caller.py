@@ -3,14 +3,15 @@
 terminal left open: the door ends with exit code 0, writes the drop file
 back and leaves the terminal as it found it."""
 
+import codecs
 import os
 import signal
 import termios
 import time
 import unittest
 
-from harness import DoorDir, fd_caller, HANG_LIMIT
-from test_monitor import F10, Monitor
+from harness import Caller, DoorDir, DoorTestCase, fd_caller, HANG_LIMIT
+from test_monitor import F5, F10, Monitor
 
 
 def to_alias_prompt(c):
@@ -188,6 +189,27 @@ class LostCallerTest(unittest.TestCase):
                 with self.subTest(wait=name, how=how):
                     self.lose(node, reach, answer_dsr, how, *prepare)
                 node += 1
+
+
+class LocalShellTest(DoorTestCase):
+    def test_a_hang_up_signal_ends_the_sysops_shell_and_the_door(self):
+        c = Caller(self.dir.path, ["LOCAL"], answer_dsr=False,
+                   env={"TERM": "xterm", "SHELL": "/bin/sh", "LANG": "C.UTF-8"})
+        self.callers.append(c)
+        c._decoder = codecs.getincrementaldecoder("utf-8")("replace")  # curses speaks UTF-8
+        to_alias_prompt(c)
+        c.send(F5)  # the sysop's shell, on the sysop's own terminal
+        c.settle(0.5)
+        c.send("echo shell-$((6*7))\r")
+        c.wait_for("shell-42", screen=False)
+        c.send("sleep 30\r")
+        c.settle(0.3)
+        signalled = time.monotonic()
+        c.signal(signal.SIGTERM)
+        # The door passes the hang-up on to the shell and does not outwait
+        # it: it ends long before the shell's command would have.
+        self.assertEqual(c.exit_status(), 0)
+        self.assertLess(time.monotonic() - signalled, 10)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 """A door directory shared with other local accounts cannot be turned
-against the door, its callers or the sysop. Run as root only: the door
-runs as one numeric account, an intruder in the door's group and an
-outsider are others (setpriv, uids and gids that have no account; nothing
-is added to the system). The door's binary is copied into a 0755 directory
-so that those accounts can run it."""
+against the door, its callers or the sysop: planted links, sockets and
+write-back copies, a lock held for ever, the sysop's files linked to
+private ones. Run as root only: the door runs as one numeric account, an
+intruder in the door's group and an outsider are others (setpriv, uids and
+gids that have no account; nothing is added to the system). The door's
+binary is copied into a 0755 directory so that those accounts can run it."""
 
 import glob
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -17,7 +19,7 @@ import unittest
 
 import pexpect
 
-from harness import BIN, FAKE_START, HANG_LIMIT, Caller, DoorDir
+from harness import BIN, FAKE_START, HANG_LIMIT, Caller, DoorDir, door_sys
 
 DOOR = 47011      # the BBS's account and the door directory's group
 INTRUDER = 47012  # another account in the door's group
@@ -51,6 +53,17 @@ FAKE_NODE = textwrap.dedent("""
         except OSError:
             pass
         c.close()
+""")
+
+
+# Takes the whole-file lock of argv[1] (fcntl, as any program would) and
+# keeps it until killed.
+HOLD_LOCK = textwrap.dedent("""
+    import fcntl, os, sys, time
+    fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o660)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    print("held", flush=True)
+    time.sleep(3600)
 """)
 
 
@@ -119,10 +132,31 @@ class SharedDirectoryTest(unittest.TestCase):
     def caller(self, node, alias):
         cfg = self.dir.node(node, name=f"{alias} Smith")
         self.share()
+        return self.door_caller(cfg)
+
+    def door_caller(self, cfg):
+        """The door as its account on `cfg`, the directory left as it is
+        (what the intruder planted keeps its owner)."""
         c = Caller(self.dir.path, as_account(DOOR, DOOR, [self.bin, cfg, "/FD"])[1:],
                    program="setpriv")
         self.callers.append(c)
         return c
+
+    def intruder_writes(self, relative, text, mode=0o660):
+        path = os.path.join(self.dir.path, relative)
+        self.intruder("/usr/bin/python3", "-c",
+                      "import os, sys; open(sys.argv[1], 'w', newline='').write(sys.argv[2]); "
+                      "os.chmod(sys.argv[1], int(sys.argv[3], 8))", path, text, oct(mode))
+        return path
+
+    def private_file(self, name, text):
+        """A file of the door's account that only it may read."""
+        path = os.path.join(self.private, name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        os.chown(path, DOOR, DOOR)
+        os.chmod(path, 0o600)
+        return path
 
     def log(self):
         path = os.path.join(self.dir.path, "GABLINE.LOG")
@@ -259,6 +293,104 @@ class SharedDirectoryTest(unittest.TestCase):
         self.assertIn(b"just between us", member.stdout)  # the door's group shares the chat
         bob.command("Q")
         self.assertEqual(bob.exit_status(), 0)
+
+
+    def test_a_held_rotation_lock_costs_a_moment_a_line_and_a_hang_up_still_ends_the_node(self):
+        # A log past its size and a key the door does not know: a line at
+        # every start, and each line asks for the rotation.
+        self.dir.write("GABLINE.INI", "[gabline]\r\nLogMaxKB=1\r\nColour=blue\r\n")
+        self.dir.write("GABLINE.LOG", "an old line\n" * 200)
+        self.dir.write("LOGROT.LCK", "")  # the nodes' lock file, as any rotation left it
+        cfg = self.dir.node(4, name="Bob Smith")
+        self.share()
+        holder = subprocess.Popen(
+            as_account(INTRUDER, DOOR, ["/usr/bin/python3", "-c", HOLD_LOCK,
+                                        os.path.join(self.dir.path, "LOGROT.LCK")]),
+            stdout=subprocess.PIPE, cwd="/")
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        bob = self.door_caller(cfg)
+        bob.wait_for("Press")  # the first screen
+        self.wait_log("LOGROT.LCK was held by another process for 50 ms: the rotation is "
+                      "left to a later line", bob)
+        self.assertIn("unknown key Colour in [gabline]", self.log())
+        self.assertFalse(os.path.exists(os.path.join(self.dir.path, "GABLINE.OLD")))
+        hung_up = time.monotonic()
+        bob.signal(signal.SIGHUP)
+        deadline = hung_up + HANG_LIMIT
+        while bob.proc.isalive():
+            self.assertLess(time.monotonic(), deadline, "SIGHUP did not end the node")
+            bob.pump(0.01)
+        self.assertLess(time.monotonic() - hung_up, 1.0)
+        self.assertEqual(bob.exit_status(), 0)
+        self.assertGreater(os.path.getmtime(os.path.join(self.dir.path, "node4", "DOOR.SYS")),
+                           hung_up - 1, "no write-back")
+
+    def test_a_planted_write_back_copy_is_removed_not_put_back(self):
+        cfg = self.dir.node(4, name="Bob Smith")
+        drop = os.path.join(self.dir.path, "node4", "DOOR.SYS")
+        with open(drop, newline="") as f:
+            fresh = f.read()
+        self.share()
+        # Shaped so that the drop file the BBS just wrote looks half
+        # rewritten: "old" is the intruder's own drop file (the sysop's
+        # name, security 255), "new" the BBS's file and one byte more.
+        forged = door_sys(4, name="Sam Sysop", security=255)
+        copy = f"{len(forged)} {len(fresh) + 1}\n{forged}{fresh}x"
+        planted = self.intruder_writes("node4/~BDOOR.SYS", copy)
+        bob = self.door_caller(cfg)
+        bob.join("Bob")
+        self.assertIn("~BDOOR.SYS beside drop file " + drop + " is not the door's own copy",
+                      self.log())
+        self.assertFalse(os.path.lexists(planted))
+        bob.command("Q")
+        self.assertEqual(bob.exit_status(), 0)
+        with open(drop, newline="") as f:
+            written = f.read()
+        self.assertIn("Bob Smith", written)
+        self.assertNotIn("Sam Sysop", written)
+
+    def test_a_linked_settings_file_is_not_read_and_its_lines_stay_out_of_the_log(self):
+        # Read as settings, its value would be named in the group's log.
+        private = self.private_file("door.ini", f"[gabline]\r\nLogMaxKB={SECRET}\r\n")
+        cfg = self.dir.node(4, name="Bob Smith")
+        self.share()
+        self.plant_link(private, "GABLINE.INI")
+        bob = self.door_caller(cfg)
+        bob.join("Bob")
+        self.assertIn("GABLINE.INI cannot be read (it is a link another account made); the "
+                      "door's own settings are used", self.log())
+        self.assertNotIn("TOP SECRET", self.log())
+        bob.command("Q")
+        self.assertEqual(bob.exit_status(), 0)
+
+    def test_linked_name_lists_are_not_read_so_ban_and_mask_tell_nothing(self):
+        # Read as the lists, the ban and the mask would answer for its words.
+        private = self.private_file("words.txt", "Sue\r\nhunter2\r\n")
+        self.dir.write("GABLINE.INI",
+                       "[gabline]\r\nBannedNames=names.txt\r\nMaskedWords=words.txt\r\n")
+        sue_cfg = self.dir.node(3, name="Sue Smith")
+        bob_cfg = self.dir.node(4, name="Bob Smith")
+        self.share()
+        self.plant_link(private, "names.txt")
+        self.plant_link(private, "words.txt")
+        sue = self.door_caller(sue_cfg)
+        sue.join("Sue")  # not turned away
+        bob = self.door_caller(bob_cfg)
+        bob.join("Bob")
+        bob.command("E")
+        bob.wait_for(">")
+        bob.line("hunter2 is the word")
+        bob.line("")
+        sue.wait_for("hunter2 is the word")  # not starred
+        log = self.log()
+        for key, without in (("BannedNames", "names.txt"), ("MaskedWords", "words.txt")):
+            self.assertIn(f"{key} file ./{without} cannot be read (it is a link another "
+                          "account made)", log)
+        for c in (sue, bob):
+            c.command("Q")
+            self.assertEqual(c.exit_status(), 0)
 
 
 class MonitorShellRequestTest(unittest.TestCase):

@@ -6,10 +6,11 @@ bad value named in it and a long comment line that sets nothing. Each test
 has its own door directory and file."""
 
 import os
+import re
 import time
 import unittest
 
-from harness import Caller, DoorTestCase, door32_sys, fd_caller
+from harness import Caller, DoorTestCase, door32_sys, door_sys, fd_caller
 
 SAID = "Hello there"
 
@@ -102,6 +103,30 @@ class SysopSettingsTest(DoorTestCase):
         for c in (sue, ann, bob):
             c.wait_for("**** gives **** Sue a big warm hug!", screen=False)
 
+    def test_markup_and_blanks_dodge_neither_the_ban_nor_the_mask(self):
+        self.settings("BannedNames=banned.txt\r\nMaskedWords=masked.txt\r\n",
+                      **{"banned.txt": "Troll Face\r\n", "masked.txt": "darn\r\n"})
+        sue = self.start(2, "Sue Jones")
+        sue.join("Sue")
+        for node, dodge in ((3, "|Troll| Face"), (4, "Troll  Face")):
+            troll = self.start(node, "Ann Lee")
+            self.to_alias_prompt(troll)
+            troll.wait_for("Enter Alias to Use Here")
+            troll.line(dodge)
+            troll.wait_for("Sorry, the chat is closed to you.")
+            self.assertEqual(troll.exit_status(), 0)
+            self.assertFalse(self.dir.exists(f"NOD.{node}"))
+        bob = self.start(5)
+        bob.join("Bob")
+        bob.command("E")
+        bob.wait_for(">")
+        bob.line("what a d|a|rn shame")
+        bob.line("")
+        seen = sue.wait_for(re.compile(r"what a (\S*) shame"))
+        self.assertRegex(seen.group(1), r"^\*+$")
+        for hidden in ("d|a|rn", "darn", "Troll"):
+            self.assertNotIn(hidden, sue.raw_text())
+
     def test_bbs_only_takes_the_door32_handle_without_a_prompt(self):
         self.settings("AliasRule=bbs-only\r\n")
         c = self.start_with(3, "DOOR32.SYS", door32_sys(2, -1, alias="Zork", node=3), args=())
@@ -182,6 +207,23 @@ class SysopSettingsTest(DoorTestCase):
         self.assertIn("GABLINE.INI line 3: unknown key Colour in [gabline]; ignored", old)
         self.assertLess(len(log), 1024 + 200)
         self.assertTrue(self.dir.exists("LOGROT.LCK"))
+
+    def test_the_log_is_utf8_and_no_line_holds_a_control_character(self):
+        # The sysop reads it with tail -f on a UTF-8 terminal: the drop
+        # file's CP437 letters arrive as letters, and escape sequences
+        # (a retitle, a clear) written into the settings arrive as text.
+        self.settings("BannedNames=banned.txt\r\nFarbe\x1b]2;owned\x07\x1b[2J=blue\r\n",
+                      **{"banned.txt": b"Bj\x94rn\r\n"})
+        cfg = self.dir.node(3, dropfile=door_sys(3, name="Bj\x94rn Smith").encode("latin-1"))
+        c = fd_caller(self.dir, cfg)
+        self.callers.append(c)
+        c.wait_for("Sorry, the chat is closed to you.")
+        self.assertEqual(c.exit_status(), 0)
+        log = self.dir.read("GABLINE.LOG", binary=True).decode("utf-8")  # strict
+        self.assertIn("The banned name Bj\u00f6rn was turned away", log)
+        self.assertIn("?]2;owned?", log)
+        for ch in log:
+            self.assertFalse(ch != "\n" and (ord(ch) < 32 or 127 <= ord(ch) <= 159), repr(ch))
 
     def test_a_bad_value_is_named_in_the_log_and_the_default_holds(self):
         self.settings("AliasRule=strict\r\nInactivitySeconds=soon\r\n")
