@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "display/display.h"
+#include "nodes/line_shapes.h"
 #include "session/door.h"
 
 namespace gabline {
@@ -37,8 +38,8 @@ void Run(benchmark::State& state, const std::string& line, int16_t markup) {
 }
 
 void BM_ColorPrintPublicLine(benchmark::State& state) {
-  Run(state,
-      "}[} ~Node~  @ 5@}]} |Bob| : Hello everybody, is anyone up for a game of trivia tonight?", 1);
+  Run(state, PublicHeader(5, "Bob") + "Hello everybody, is anyone up for a game of trivia tonight?",
+      1);
 }
 BENCHMARK(BM_ColorPrintPublicLine);
 

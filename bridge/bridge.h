@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "bridge/bridge_config.h"
-#include "bridge/bridge_lines.h"
 #include "bridge/irc_link.h"
 #include "bridge/send_queue.h"
-#include "chat/chat_state.h"
+#include "nodes/line_shapes.h"
+#include "nodes/message_intake.h"
+#include "nodes/node_session.h"
 
 namespace gabline {
 
@@ -34,8 +35,8 @@ class Bridge {
   // How often a queue waiting for the link is reported in the sysop log.
   static constexpr int64_t kQueueReportMs = 30000;
 
-  // `chat` is the bridge's node, already holding its lock and presence.
-  Bridge(ChatSession& chat, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
+  // `node` is the bridge's node, already holding its lock and presence.
+  Bridge(NodeSession& node, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
 
   // One pass: the local messages waiting (all of them when `search`, else
   // those the wake socket named), the network, and what may be sent now.
@@ -58,10 +59,10 @@ class Bridge {
   std::function<std::string(const std::string&)> mask_network_text;
 
  private:
-  void ReadLocal(const std::vector<std::string>& names);
-  void HandleLocal(const LocalMessage& msg, const std::string& name);
+  void ReadLocal(const std::vector<std::string>& names, MessageNames from);
+  void HandleLocal(const MessageParts& msg, const std::string& name);
   void Forward(const std::string& alias, const std::string& text, bool action);
-  void AnswerNames(const LocalMessage& msg);
+  void AnswerNames(const MessageParts& msg);
   void FromNetwork(const std::string& nick, const std::string& text, bool action);
   void PeerJoined(const std::string& nick);
   void PeerLeft(const std::string& nick);
@@ -73,11 +74,11 @@ class Bridge {
   std::string SenderAlias(int node);
   void Log(const std::string& text);
 
-  ChatSession& chat_;
+  NodeSession& node_;
   const BridgeConfig& config_;
   IrcLink link_;
   SendQueue queue_;
-  std::string channel_name_;  // the channel as a header shows it
+  std::string channel_name_;  // the channel as a header shows it: the bridge's alias
   bool told_down_ = false;    // the room was told the link is down
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;

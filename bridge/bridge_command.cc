@@ -5,12 +5,12 @@
 #include "bridge/bridge.h"
 #include "bridge/bridge_config.h"
 #include "bridge/network_text.h"
-#include "chat/node_files.h"
-#include "chat/word_mask.h"
 #include "door/door_exit.h"
 #include "door/node_lock.h"
 #include "door/sysop_settings_load.h"
 #include "door/wait.h"
+#include "nodes/node_files.h"
+#include "nodes/word_mask.h"
 #include "sys/door_error.h"
 #include "sys/fd_wait.h"
 #include "sys/file_services.h"
@@ -91,12 +91,11 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   }
   door.node_lock_fd = lock_fd;
 
-  ChatSession chat(door);
-  chat.Alias = SafeHeaderName(config.channel);
+  NodeSession node(door);
   door.session.UserCity = "IRC " + config.server.host;
   try {
-    StartupCleanup(chat);
-    WritePresenceFile(chat);
+    StartupCleanup(node);
+    WritePresenceFile(node, SafeHeaderName(config.channel));
   } catch (const DoorError& e) {
     return Refuse(door, err,
                   std::string("cannot take node ") + std::to_string(config.node) + ": " + e.what());
@@ -114,7 +113,7 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   // GABLINE.INI's masked words apply to what the network says, as to
   // what callers type.
   LoadSysopSettings(door);
-  Bridge bridge(chat, config, MakeIrcConnection(config.server));
+  Bridge bridge(node, config, MakeIrcConnection(config.server));
   if (!door.sysop.MaskedWords.empty()) {
     bridge.mask_network_text = [&door](const std::string& text) {
       return MaskWords(text, door.sysop.MaskedWords);
@@ -139,7 +138,7 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   }
   bridge.Quit();
   try {
-    QuitCleanup(chat);
+    QuitCleanup(node);
   } catch (const DoorError& e) {
     SysopLog(door, std::string("Bridge: ") + e.what());
   }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/node_files.h"
-
 namespace gabline {
 namespace {
 
@@ -27,12 +25,6 @@ TEST(CallerNamesTest, BannedNamesIgnoreCaseAndOuterBlanks) {
   EXPECT_FALSE(IsBanned(banned, "Troll"));
   EXPECT_FALSE(IsBanned(banned, "spammers"));
   EXPECT_FALSE(IsBanned({""}, ""));
-}
-
-TEST(CallerNamesTest, ThePresenceLinesAliasComesBackOut) {
-  EXPECT_EQ(PresenceAlias(PresenceLine(7, "Sam ^-^ Sysop", "Springfield")), "Sam ^-^ Sysop");
-  EXPECT_EQ(PresenceAlias(PresenceLine(7, "", "Springfield")), "");
-  EXPECT_EQ(PresenceAlias("not a presence line"), "");
 }
 
 TEST(CallerNamesTest, ANameThatLooksLikeTheSysopsOrAPresentCallersIsMarked) {

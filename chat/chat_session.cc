@@ -4,9 +4,7 @@
 #include "chat/alias_choice.h"
 #include "chat/chance.h"
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
 #include "chat/idle_loop.h"
-#include "chat/node_files.h"
 #include "chat/private_lockout.h"
 #include "chat/public_lines.h"
 #include "chat/recent_lines.h"
@@ -19,6 +17,8 @@
 #include "door/door_start.h"
 #include "door/error_report.h"
 #include "door/terminal_io.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -93,7 +93,7 @@ void ChatVisit(ChatSession& chat) {
   StartupCleanup(chat);
 
   ChooseAlias(chat);
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   NoteArrival(chat);
 
   ClearScreen(door);

@@ -3,10 +3,11 @@
 #include <cerrno>
 
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
 #include "display/display.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
 
@@ -24,10 +25,6 @@ std::string AskNode(ChatSession& chat, const std::string& prompt) {
 }
 
 }  // namespace
-
-std::string PrivateHeader(int node, const std::string& alias) {
-  return "^Private^ Message from ~Node~ @" + NumText(node) + " -@ }" + alias + " :} ";
-}
 
 void SendPrivate(ChatSession& chat) {
   NewLines(chat.door, 1);

@@ -1,9 +1,11 @@
-#include "door/monitor_command.h"
+#include "monitor/monitor_command.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "nodes/line_shapes.h"
+#include "nodes/node_files.h"
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
 #include "sys/monitor_peer.h"
@@ -33,7 +35,7 @@ int NodeOfSocketName(const std::string& name) {
 // regard to case; "" when it has none.
 std::string PublishedAlias(FileSystem& fs, const std::string& dir,
                            const std::vector<std::string>& names, int node) {
-  const std::string wanted = "NOD." + std::to_string(node);
+  const std::string wanted = PresenceName(std::to_string(node));
   for (const std::string& name : names) {
     if (Upper(name) != wanted) continue;
     std::string text;
@@ -56,16 +58,6 @@ bool ParseNode(const std::string& word, int& node) {
 
 bool IsMonitorCommand(const std::vector<std::string>& args) {
   return !args.empty() && Upper(args[0]) == "MONITOR";
-}
-
-std::string PresenceAlias(const std::string& line) {
-  static const std::string kAliasMark = " ^-^ ";
-  static const std::string kFromMark = " @From@ ";
-  const size_t start = line.find(kAliasMark);
-  if (start == std::string::npos) return "";
-  const size_t from = line.find(kFromMark, start + kAliasMark.size());
-  const size_t begin = start + kAliasMark.size();
-  return line.substr(begin, from == std::string::npos ? std::string::npos : from - begin);
 }
 
 std::vector<RunningNode> ListRunningNodes(const std::string& dir) {

@@ -31,10 +31,6 @@ std::vector<RunningNode> ListRunningNodes(const std::string& dir);
 // saying none runs.
 std::string FormatNodeList(const std::vector<RunningNode>& nodes);
 
-// The alias in a presence line ("|Node:| 5 ^-^ Bob @From@ Springfield"
-// gives "Bob"); "" when the line has no alias part.
-std::string PresenceAlias(const std::string& line);
-
 // Runs `gabline MONITOR ...` (`args` the whole command line) in door
 // directory `dir`; returns the exit code.
 int RunMonitorCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,

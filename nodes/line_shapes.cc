@@ -1,12 +1,47 @@
-#include "bridge/bridge_lines.h"
+#include "nodes/line_shapes.h"
 
 #include <cctype>
+
+#include "nodes/line_text.h"
 
 namespace gabline {
 namespace {
 
+constexpr std::string_view kPresenceStart = "|Node:|";
+constexpr std::string_view kPresenceAlias = " ^-^ ";
+constexpr std::string_view kPresenceFrom = " @From@ ";
+
+constexpr std::string_view kPublicStart = "}[} ~Node~  @";
+constexpr std::string_view kPublicMiddle = "@}]} |";
+constexpr std::string_view kPublicEnd = "| : ";
+
+constexpr std::string_view kPrivateStart = "^Private^ Message from ~Node~ @";
+constexpr std::string_view kPrivateMiddle = " -@ }";
+constexpr std::string_view kPrivateEnd = " :} ";
+
+constexpr std::string_view kActionStart = "^[^@Node ";
+constexpr std::string_view kActionMiddle = "@^]^ - ";
+
+constexpr std::string_view kCompanionStart = "}[}@Node ";
+constexpr std::string_view kCompanionMiddle = "@}]}- {";
+constexpr std::string_view kCompanionEnd = "{:";
+
+constexpr std::string_view kNetworkStart = "}[} ~Net~ @";
+constexpr std::string_view kNetworkMiddle = "@}]} |";
+constexpr std::string_view kNetworkEnd = "| : ";
+
+constexpr std::string_view kNetActionStart = "^[^@Net ";
+constexpr std::string_view kNetActionMiddle = "@^]^ - ";
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
+}
+
+// Takes `prefix` off the front of `text`; false when it is not there.
+bool Take(std::string_view& text, std::string_view prefix) {
+  if (!StartsWith(text, prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
 }
 
 // Reads a node number written in the number-to-text form (" 5") at the
@@ -24,117 +59,245 @@ bool TakeNode(std::string_view& text, int& node) {
   return digits > 0;
 }
 
-// "}[} ~Node~  @ 5@}]} |Bob| : "
-bool ParsePublicHeader(std::string_view line, int& node, std::string& alias) {
-  constexpr std::string_view kStart = "}[} ~Node~  @";
-  constexpr std::string_view kMiddle = "@}]} |";
-  if (!StartsWith(line, kStart)) return false;
-  line.remove_prefix(kStart.size());
-  if (!TakeNode(line, node) || !StartsWith(line, kMiddle)) return false;
-  line.remove_prefix(kMiddle.size());
-  // The alias may hold anything; the header ends in "| : " (its last blank
-  // may have been trimmed by another writer).
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  if (line.size() < 3 || line.substr(line.size() - 3) != "| :") return false;
-  alias = std::string(line.substr(0, line.size() - 3));
+// Takes `end` off the back of `text`, blanks after it not counted: another
+// writer may have trimmed the last blank of a line.
+bool TakeEnd(std::string_view& text, std::string_view end) {
+  auto trimmed = [](std::string_view t) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  std::string_view t = trimmed(text);
+  const std::string_view e = trimmed(end);
+  if (t.size() < e.size() || t.substr(t.size() - e.size()) != e) return false;
+  t.remove_suffix(e.size());
+  text = t;
   return true;
 }
 
-// "^[^@Node  5@^]^ - text"
-bool ParseActionLine(std::string_view line, int& node, std::string& text) {
-  constexpr std::string_view kStart = "^[^@Node ";
-  constexpr std::string_view kMiddle = "@^]^ - ";
-  if (!StartsWith(line, kStart)) return false;
-  line.remove_prefix(kStart.size());
-  if (!TakeNode(line, node) || !StartsWith(line, kMiddle)) return false;
-  text = std::string(line.substr(kMiddle.size()));
+// "start" + number + "middle" + alias + "end": the number and the alias.
+// Where the end is optional, a line without it holds the alias to its end.
+bool ParseHeader(std::string_view line, std::string_view start, std::string_view middle,
+                 std::string_view end, bool end_optional, HeaderFields& fields) {
+  HeaderFields f;
+  if (!Take(line, start) || !TakeNode(line, f.node) || !Take(line, middle)) return false;
+  if (!TakeEnd(line, end)) {
+    if (!end_optional) return false;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  }
+  f.alias = std::string(line);
+  fields = std::move(f);
   return true;
 }
 
-// "^Private^ Message from ~Node~ @ 5 -@ }Bob :} "
-bool ParsePrivateHeader(std::string_view line, int& node, std::string& alias) {
-  constexpr std::string_view kStart = "^Private^ Message from ~Node~ @";
-  constexpr std::string_view kMiddle = " -@ }";
-  if (!StartsWith(line, kStart)) return false;
-  line.remove_prefix(kStart.size());
-  if (!TakeNode(line, node) || !StartsWith(line, kMiddle)) return false;
-  line.remove_prefix(kMiddle.size());
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  if (line.size() >= 3 && line.substr(line.size() - 3) == " :}") line.remove_suffix(3);
-  alias = std::string(line);
+// "start" + where + "middle" + rest; where ends at the first "middle".
+bool ParseNamed(std::string_view line, std::string_view start, std::string_view middle,
+                std::string& where, std::string_view& rest) {
+  if (!Take(line, start)) return false;
+  const size_t at = line.find(middle);
+  if (at == std::string_view::npos) return false;
+  where = std::string(line.substr(0, at));
+  rest = line.substr(at + middle.size());
   return true;
+}
+
+// A city as the presence line carries it: no control characters, and no
+// " @From@ " that would end the alias early.
+std::string PresenceCity(const std::string& city) {
+  std::string out = StripControl(city);
+  for (size_t at = out.find(kPresenceFrom); at != std::string::npos;
+       at = out.find(kPresenceFrom, at)) {
+    out.replace(at, kPresenceFrom.size(), " From ");
+  }
+  return out;
 }
 
 }  // namespace
 
-LocalMessage ClassifyLocalMessage(const std::vector<std::string>& lines) {
-  LocalMessage m;
-  if (lines.empty()) return m;
-  const std::string& first = lines.front();
-  if (StartsWith(first, "}[} ~Net~ @") || StartsWith(first, "^[^@Net ")) {
-    m.kind = LocalKind::kFromNetwork;
-    return m;
+std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
+  std::string line(kPresenceStart);
+  line += NumText(node);
+  line += kPresenceAlias;
+  line += alias;
+  line += kPresenceFrom;
+  line += PresenceCity(city);
+  return line;
+}
+
+bool ParsePresenceLine(std::string_view line, PresenceFields& fields) {
+  const size_t mark = line.find(kPresenceAlias);
+  if (mark == std::string_view::npos) return false;
+  PresenceFields f;
+  std::string_view head = line.substr(0, mark);
+  if (Take(head, kPresenceStart) && TakeNode(head, f.node) && !head.empty()) f.node = 0;
+  std::string_view rest = line.substr(mark + kPresenceAlias.size());
+  const size_t from = rest.rfind(kPresenceFrom);
+  if (from != std::string_view::npos) {
+    f.alias = std::string(rest.substr(0, from));
+    f.city = std::string(rest.substr(from + kPresenceFrom.size()));
+  } else {
+    // No city (the blank after " @From@" trimmed), or no " @From@" at all:
+    // the alias runs to the end of the line.
+    std::string_view alias = rest;
+    if (!TakeEnd(alias, kPresenceFrom)) alias = rest;
+    f.alias = std::string(alias);
   }
-  if (StartsWith(first, "}[}@Node ")) {
-    m.kind = LocalKind::kCompanion;
-    return m;
-  }
-  if (ParsePublicHeader(first, m.node, m.alias)) {
-    m.kind = LocalKind::kPublic;
-    m.texts.assign(lines.begin() + 1, lines.end());
-    return m;
-  }
-  std::string text;
-  if (lines.size() == 1 && ParseActionLine(first, m.node, text)) {
-    m.kind = LocalKind::kAction;
-    m.texts.push_back(std::move(text));
-    return m;
-  }
-  if (ParsePrivateHeader(first, m.node, m.alias)) {
-    m.kind = LocalKind::kPrivate;
-    m.texts.assign(lines.begin() + 1, lines.end());
-    return m;
-  }
-  m = LocalMessage{};
-  m.texts = lines;
-  return m;
+  fields = std::move(f);
+  return true;
+}
+
+std::string PresenceAlias(std::string_view line) {
+  PresenceFields fields;
+  return ParsePresenceLine(line, fields) ? fields.alias : "";
+}
+
+std::string PublicHeader(int node, const std::string& alias) {
+  std::string line(kPublicStart);
+  line += NumText(node);
+  line += kPublicMiddle;
+  line += alias;
+  line += kPublicEnd;
+  return line;
+}
+
+bool ParsePublicHeader(std::string_view line, HeaderFields& fields) {
+  return ParseHeader(line, kPublicStart, kPublicMiddle, kPublicEnd, false, fields);
+}
+
+std::string PrivateHeader(int node, const std::string& alias) {
+  std::string line(kPrivateStart);
+  line += NumText(node);
+  line += kPrivateMiddle;
+  line += alias;
+  line += kPrivateEnd;
+  return line;
+}
+
+bool ParsePrivateHeader(std::string_view line, HeaderFields& fields) {
+  // Its end has been left out by other writers: the alias then runs to the
+  // end of the line.
+  return ParseHeader(line, kPrivateStart, kPrivateMiddle, kPrivateEnd, true, fields);
+}
+
+std::string ActionLine(int node, const std::string& text) {
+  std::string line(kActionStart);
+  line += NumText(node);
+  line += kActionMiddle;
+  line += text;
+  return line;
+}
+
+bool ParseActionLine(std::string_view line, ActionFields& fields) {
+  ActionFields f;
+  if (!Take(line, kActionStart) || !TakeNode(line, f.node) || !Take(line, kActionMiddle))
+    return false;
+  f.text = std::string(line);
+  fields = std::move(f);
+  return true;
+}
+
+std::string CompanionPrefix(const std::string& label, const std::string& speaker) {
+  std::string line(kCompanionStart);
+  line += label;
+  line += kCompanionMiddle;
+  line += speaker;
+  line += kCompanionEnd;
+  return line;
+}
+
+std::string CompanionLine(const CompanionFields& fields) {
+  return CompanionPrefix(fields.label, fields.speaker) + fields.text;
+}
+
+bool ParseCompanionLine(std::string_view line, CompanionFields& fields) {
+  CompanionFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kCompanionStart, kCompanionMiddle, f.label, rest)) return false;
+  const size_t end = rest.find(kCompanionEnd);
+  if (end == std::string_view::npos) return false;
+  f.speaker = std::string(rest.substr(0, end));
+  f.text = std::string(rest.substr(end + kCompanionEnd.size()));
+  fields = std::move(f);
+  return true;
 }
 
 std::string NetworkHeader(const std::string& where, const std::string& speaker) {
-  return "}[} ~Net~ @" + where + "@}]} |" + speaker + "| : ";
+  std::string line(kNetworkStart);
+  line += where;
+  line += kNetworkMiddle;
+  line += speaker;
+  line += kNetworkEnd;
+  return line;
+}
+
+bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {
+  NetworkFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kNetworkStart, kNetworkMiddle, f.where, rest)) return false;
+  if (!TakeEnd(rest, kNetworkEnd)) return false;
+  f.speaker = std::string(rest);
+  fields = std::move(f);
+  return true;
 }
 
 std::string NetworkActionLine(const std::string& where, const std::string& text) {
-  return "^[^@Net " + where + "@^]^ - " + text;
+  std::string line(kNetActionStart);
+  line += where;
+  line += kNetActionMiddle;
+  line += text;
+  return line;
+}
+
+bool ParseNetworkActionLine(std::string_view line, NetworkFields& fields) {
+  NetworkFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kNetActionStart, kNetActionMiddle, f.where, rest)) return false;
+  f.speaker = std::string(rest);
+  fields = std::move(f);
+  return true;
 }
 
 std::string BridgeNotice(const std::string& channel, const std::string& text) {
   return NetworkActionLine(channel, text);
 }
 
-std::string TaggedText(std::string_view alias, std::string_view bbs, std::string_view text) {
-  std::string out = "<";
-  out += alias;
-  out += '@';
-  out += bbs;
-  out += "> ";
-  out += text;
-  return out;
-}
-
-bool ParseTaggedText(std::string_view text, std::string& speaker, std::string& where,
-                     std::string& body) {
-  if (text.size() < 5 || text.front() != '<') return false;
-  const size_t close = text.find("> ");
-  const size_t end = close == text.npos && text.back() == '>' ? text.size() - 1 : close;
-  if (end == text.npos) return false;
-  std::string_view inside = text.substr(1, end - 1);
-  const size_t at = inside.rfind('@');
-  if (at == inside.npos || at == 0 || at + 1 == inside.size()) return false;
-  speaker = std::string(inside.substr(0, at));
-  where = std::string(inside.substr(at + 1));
-  body = end + 2 <= text.size() ? std::string(text.substr(end + 2)) : std::string();
-  return true;
+MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
+  MessageParts m;
+  if (lines.empty()) return m;
+  const std::string& first = lines.front();
+  // By their openings alone: a bridge's line or a companion line is never
+  // taken for a node's, whatever follows.
+  if (StartsWith(first, kNetworkStart) || StartsWith(first, kNetActionStart)) {
+    m.kind = MessageKind::kFromNetwork;
+    return m;
+  }
+  if (StartsWith(first, kCompanionStart)) {
+    m.kind = MessageKind::kCompanion;
+    return m;
+  }
+  HeaderFields header;
+  if (ParsePublicHeader(first, header)) {
+    m.kind = MessageKind::kPublic;
+    m.node = header.node;
+    m.alias = std::move(header.alias);
+    m.texts.assign(lines.begin() + 1, lines.end());
+    return m;
+  }
+  ActionFields action;
+  if (lines.size() == 1 && ParseActionLine(first, action)) {
+    m.kind = MessageKind::kAction;
+    m.node = action.node;
+    m.texts.push_back(std::move(action.text));
+    return m;
+  }
+  if (ParsePrivateHeader(first, header)) {
+    m.kind = MessageKind::kPrivate;
+    m.node = header.node;
+    m.alias = std::move(header.alias);
+    m.texts.assign(lines.begin() + 1, lines.end());
+    return m;
+  }
+  m.texts = lines;
+  return m;
 }
 
 }  // namespace gabline

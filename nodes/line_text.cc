@@ -1,4 +1,4 @@
-#include "chat/chat_text.h"
+#include "nodes/line_text.h"
 
 namespace gabline {
 

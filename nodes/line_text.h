@@ -1,6 +1,6 @@
-// Small text rules the chat applies everywhere: the number-to-text form of
-// a number inside a line, trimming, upper-casing, splitting a file into
-// lines, and the test of what a caller typed at a node prompt.
+// Small text rules of the lines the nodes write and the chat shows: the
+// number-to-text form of a number inside a line, trimming, splitting a file
+// into lines, and the test of what a caller typed at a node prompt.
 #pragma once
 
 #include <string>

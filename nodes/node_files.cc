@@ -1,4 +1,4 @@
-#include "chat/node_files.h"
+#include "nodes/node_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,11 @@
 #include <ctime>
 #include <set>
 
-#include "chat/chat_text.h"
-#include "chat/node_liveness.h"
-#include "door/door_exit.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_liveness.h"
 #include "session/file_failure.h"
+#include "session/sysop_log.h"
 #include "sys/dir_watch.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
@@ -23,23 +24,19 @@ constexpr size_t kMaxPresenceBytes = 4096;
 
 }  // namespace
 
-void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name) {
+void WakeRecipient(NodeSession& self, const std::string& node, const std::string& name) {
   int number = 0;
   for (char c : node) {
     if (c < '0' || c > '9' || number > 100000) return;
     number = number * 10 + (c - '0');
   }
   if (node.empty()) return;
-  Door& door = chat.door;
+  Door& door = self.door;
   if (door.wake) {
     door.wake->Send(door.door_dir, number, name);
   } else {
     SendWake(door.door_dir, number, name);
   }
-}
-
-std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
-  return "|Node:|" + NumText(node) + " ^-^ " + alias + " @From@ " + StripControl(city);
 }
 
 std::string PresenceName(const std::string& node) { return "NOD." + node; }
@@ -62,28 +59,28 @@ std::string ClashBase(const std::string& base, int attempt) {
   return base.substr(0, base.size() - 2) + char('A' + two / kLetters) + char('A' + two % kLetters);
 }
 
-bool IsPresent(ChatSession& chat, const std::string& node) {
-  if (chat.door.files.FileMissing(chat.Path(PresenceName(node))) != 0) return false;
+bool IsPresent(NodeSession& self, const std::string& node) {
+  if (self.door.files.FileMissing(self.Path(PresenceName(node))) != 0) return false;
   int number = 0;
   for (char c : node) {
     if (c < '0' || c > '9' || number > 100000) return true;
     number = number * 10 + (c - '0');
   }
-  return NodeIsLive(chat, number);
+  return NodeIsLive(self, number);
 }
 
-bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused) {
-  return chat.door.files.FileMissing(chat.Path(LockoutName(refuser, refused))) == 0;
+bool HasLockedOut(NodeSession& self, const std::string& refuser, const std::string& refused) {
+  return self.door.files.FileMissing(self.Path(LockoutName(refuser, refused))) == 0;
 }
 
 bool NodeDirectory::Exists(const std::string& name) {
   FileInfo info;
-  return chat_.door.io.fs->Stat(chat_.Path(name), info) == 0 && info.exists;
+  return self_.door.io.fs->Stat(self_.Path(name), info) == 0 && info.exists;
 }
 
 const NodeNameCache& NodeDirectory::Listing() {
-  NodeNameCache& cache = chat_.node_names;
-  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  NodeNameCache& cache = self_.node_names;
+  const int64_t now = self_.door.io.clock->MonotonicMs();
   if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
   // A fan-out answers from the listing it has and reads the directory again
   // once its recipients are woken (RefreshListing).
@@ -101,11 +98,11 @@ void NodeDirectory::RefreshListing() {
 }
 
 const NodeNameCache& NodeDirectory::ReadListing() {
-  NodeNameCache& cache = chat_.node_names;
-  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  NodeNameCache& cache = self_.node_names;
+  const int64_t now = self_.door.io.clock->MonotonicMs();
   std::vector<std::string> names;
-  if (int err = chat_.door.io.fs->ListDir(chat_.door.door_dir, names); err != 0) {
-    FileFailure(chat_.door, err, kLocPresenceRead, "list", chat_.door.door_dir + "/.");
+  if (int err = self_.door.io.fs->ListDir(self_.door.door_dir, names); err != 0) {
+    FileFailure(self_.door, err, kLocPresenceRead, "list", self_.door.door_dir + "/.");
   }
   cache.names.clear();
   for (auto& name : names) {
@@ -133,7 +130,7 @@ std::string NodeDirectory::Find(const std::string& upper) {
 }
 
 bool NodeDirectory::IsPresent(int node) {
-  return !Find(PresenceName(std::to_string(node))).empty() && NodeIsLive(chat_, node);
+  return !Find(PresenceName(std::to_string(node))).empty() && NodeIsLive(self_, node);
 }
 
 bool NodeDirectory::HasLockedOut(int refuser, int refused) {
@@ -143,51 +140,51 @@ bool NodeDirectory::HasLockedOut(int refuser, int refused) {
 std::string NodeDirectory::PresencePath(int node) {
   std::string name = PresenceName(std::to_string(node));
   std::string found = Find(name);
-  return chat_.Path(found.empty() ? name : found);
+  return self_.Path(found.empty() ? name : found);
 }
 
-int64_t NextMessageStamp(ChatSession& chat) {
+int64_t NextMessageStamp(NodeSession& self) {
   // On the real clock the stamp is the time of day to the nanosecond, as
   // the kernel stamps another program's file written at the same moment, so
   // files of every writer sort by when they were written. A test clock
   // gives its whole second.
-  Clock& clock = *chat.door.io.clock;
+  Clock& clock = *self.door.io.clock;
   const int64_t at = clock.FileStampNs();
-  const int64_t stamp = std::max(at, chat.last_message_mtime_ns + 1);
-  chat.last_message_mtime_ns = stamp;
+  const int64_t stamp = std::max(at, self.last_message_mtime_ns + 1);
+  self.last_message_mtime_ns = stamp;
   return stamp;
 }
 
-bool WriteMessageFile(ChatSession& chat, const std::string& node,
+bool WriteMessageFile(NodeSession& self, const std::string& node,
                       const std::vector<std::string>& lines) {
-  return WriteMessageFile(chat, node, lines, NextMessageStamp(chat));
+  return WriteMessageFile(self, node, lines, NextMessageStamp(self));
 }
 
-bool WriteMessageFile(ChatSession& chat, const std::string& node,
+bool WriteMessageFile(NodeSession& self, const std::string& node,
                       const std::vector<std::string>& lines, int64_t stamp) {
-  const LocalTime now = chat.door.io.clock->Now();
-  return PublishMessageCopy(chat, node, JoinCrLf(lines), MessageBase(now), stamp);
+  const LocalTime now = self.door.io.clock->Now();
+  return PublishMessageCopy(self, node, JoinCrLf(lines), MessageBase(now), stamp);
 }
 
-bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+bool PublishMessageCopy(NodeSession& self, const std::string& node, const std::string& data,
                         const std::string& base, int64_t mtime) {
-  FileSystem& fs = *chat.door.io.fs;
+  FileSystem& fs = *self.door.io.fs;
   for (int attempt = 0;; ++attempt) {
     std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
-    std::string path = chat.Path(name + "." + node);
+    std::string path = self.Path(name + "." + node);
     // Not synced: the link publishes it whole, and a chat line is not worth
     // a disk flush per recipient.
     int err = fs.PublishNew(path, data, mtime, node, false);
     if (err == 0) {
-      chat.last_message_mtime_ns = std::max(chat.last_message_mtime_ns, mtime);
-      WakeRecipient(chat, node, name + "." + node);
+      self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
+      WakeRecipient(self, node, name + "." + node);
       return true;
     }
     // The temporary file went: the recipient's new session cleaned up, so
     // the caller it was for has left.
     if (err == ENOENT) return false;
-    if (err != EEXIST) FileFailure(chat.door, err, kLocMessageWrite, "write", path);
+    if (err != EEXIST) FileFailure(self.door, err, kLocMessageWrite, "write", path);
     // Another writer took the name this second: stamp this file later than
     // that one, so that readers show the two in the order written.
     FileInfo info;
@@ -197,40 +194,40 @@ bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::s
   }
 }
 
-std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern) {
-  return chat.door.files.FindAllByAge(chat.Path(pattern));
+std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern) {
+  return self.door.files.FindAllByAge(self.Path(pattern));
 }
 
-void WritePresenceFile(ChatSession& chat) {
-  const std::string node = std::to_string(chat.Node());
-  std::string line = PresenceLine(chat.Node(), chat.Alias, chat.door.session.UserCity);
-  int err = chat.door.io.fs->WriteReplace(chat.Path(PresenceName(node)), line + "\r\n", 0660, node);
+void WritePresenceFile(NodeSession& self, const std::string& alias) {
+  const std::string node = std::to_string(self.Node());
+  std::string line = PresenceLine(self.Node(), alias, self.door.session.UserCity);
+  int err = self.door.io.fs->WriteReplace(self.Path(PresenceName(node)), line + "\r\n", 0660, node);
   if (err != 0)
-    FileFailure(chat.door, err, kLocPresenceWrite, "write", chat.Path(PresenceName(node)));
+    FileFailure(self.door, err, kLocPresenceWrite, "write", self.Path(PresenceName(node)));
 }
 
-void StartupCleanup(ChatSession& chat) {
+void StartupCleanup(NodeSession& self) {
   int status = 0;
-  chat.door.files.KillFiles(chat.Path("*." + std::to_string(chat.Node())), status);
+  self.door.files.KillFiles(self.Path("*." + std::to_string(self.Node())), status);
 }
 
-void QuitCleanup(ChatSession& chat) {
-  const std::string node = std::to_string(chat.Node());
+void QuitCleanup(NodeSession& self) {
+  const std::string node = std::to_string(self.Node());
   int status = 0;
-  chat.door.files.KillFiles(chat.Path(PresenceName(node)), status);
-  chat.door.files.KillFiles(chat.Path(node + "LOC.*"), status);
+  self.door.files.KillFiles(self.Path(PresenceName(node)), status);
+  self.door.files.KillFiles(self.Path(node + "LOC.*"), status);
 }
 
-int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line) {
+int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line) {
   std::string data;
   // Never through a link or from a FIFO: what a caller is shown of another
   // node comes from a file a node wrote.
-  if (int err = chat.door.io.fs->ReadNodeFile(path, data, kMaxPresenceBytes); err != 0) {
+  if (int err = self.door.io.fs->ReadNodeFile(path, data, kMaxPresenceBytes); err != 0) {
     if (err != ELOOP && err != EISDIR && err != EFBIG && err != kErrNotRegularFile) return err;
     // Named once: every listing passes it again.
     static std::set<std::string> reported;
     if (reported.insert(path).second) {
-      SysopLog(chat.door, "Presence file " + path + " is not a plain file of a presence line (" +
+      SysopLog(self.door, "Presence file " + path + " is not a plain file of a presence line (" +
                               std::strerror(err) + "): skipped");
     }
     return ENODATA;

@@ -11,17 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "chat/chat_state.h"
+#include "nodes/node_session.h"
 #include "sys/clock.h"
 
 namespace gabline {
 
 // The highest node number a scan looks at; scans run from 1 up to it.
 inline constexpr int kScanNodes = 100;
-
-// The presence line: "|Node:|" + " n" + " ^-^ " + alias + " @From@ " + city.
-// Control characters of the city (it comes from the drop file) are left out.
-std::string PresenceLine(int node, const std::string& alias, const std::string& city);
 
 // "NOD." + node.
 std::string PresenceName(const std::string& node);
@@ -37,9 +33,9 @@ std::string MessageBase(const LocalTime& now);
 std::string ClashBase(const std::string& base, int attempt);
 
 // True when node `node` (as typed or as a number) has a presence file.
-bool IsPresent(ChatSession& chat, const std::string& node);
+bool IsPresent(NodeSession& self, const std::string& node);
 // True when node `refuser` has locked out node `refused`.
-bool HasLockedOut(ChatSession& chat, const std::string& refuser, const std::string& refused);
+bool HasLockedOut(NodeSession& self, const std::string& refuser, const std::string& refused);
 
 // The door directory as the scans over nodes 1 to 100 see it: who is
 // present and who has locked out whom. Each name is looked up as the door
@@ -56,8 +52,8 @@ class NodeDirectory {
   // thousands of files to be read) after the fan-out, by RefreshListing.
   enum class ListingRefresh { kAtOnce, kAfterwards };
 
-  explicit NodeDirectory(ChatSession& chat, ListingRefresh refresh = ListingRefresh::kAtOnce)
-      : chat_(chat), refresh_(refresh) {}
+  explicit NodeDirectory(NodeSession& self, ListingRefresh refresh = ListingRefresh::kAtOnce)
+      : self_(self), refresh_(refresh) {}
   bool IsPresent(int node);
   bool HasLockedOut(int refuser, int refused);
   // The presence file of `node` as it is spelt in the directory.
@@ -72,7 +68,7 @@ class NodeDirectory {
   bool Exists(const std::string& name);
   const NodeNameCache& Listing();
   const NodeNameCache& ReadListing();
-  ChatSession& chat_;
+  NodeSession& self_;
   ListingRefresh refresh_;
   bool refresh_due_ = false;
 };
@@ -83,47 +79,48 @@ class NodeDirectory {
 // name of the same pattern is taken. Returns false when the recipient's new
 // session removed the file before it could be published (nothing
 // delivered). Other failures throw DoorError.
-bool WriteMessageFile(ChatSession& chat, const std::string& node,
+bool WriteMessageFile(NodeSession& self, const std::string& node,
                       const std::vector<std::string>& lines);
 // The same with the stamp given: one delivery to many nodes stamps every
 // recipient's file alike (a file whose name another writer took is
 // stamped after that writer's file).
-bool WriteMessageFile(ChatSession& chat, const std::string& node,
+bool WriteMessageFile(NodeSession& self, const std::string& node,
                       const std::vector<std::string>& lines, int64_t stamp);
 
 // The stamp (nanoseconds since 1970) of the next message file this process
 // writes: the current time (to the nanosecond on the real clock), strictly
 // later than the last stamp it gave.
-int64_t NextMessageStamp(ChatSession& chat);
+int64_t NextMessageStamp(NodeSession& self);
 
 // As WriteMessageFile for data already joined, under `base` (or a stand-in
 // on a clash) and stamped `mtime` or later: one recipient's own copy of a
 // message.
-bool PublishMessageCopy(ChatSession& chat, const std::string& node, const std::string& data,
+bool PublishMessageCopy(NodeSession& self, const std::string& node, const std::string& data,
                         const std::string& base, int64_t mtime);
 
 // Tells the recipient's session that `name` is there for it, so it need not
 // wait for its watch or search. Only a hint: a node number that is not one
 // or a recipient without a socket is left to find the file itself.
-void WakeRecipient(ChatSession& chat, const std::string& node, const std::string& name);
+void WakeRecipient(NodeSession& self, const std::string& node, const std::string& name);
 
 // The names of the files matching a DOS pattern in the door directory, in
 // the order they were written.
-std::vector<std::string> FindAll(ChatSession& chat, const std::string& pattern);
+std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern);
 
-// Creates (or replaces) this node's presence file with its one line.
-void WritePresenceFile(ChatSession& chat);
+// Creates (or replaces) this node's presence file with its one line, naming
+// `alias` and the caller's city.
+void WritePresenceFile(NodeSession& self, const std::string& alias);
 
 // Start of a session: removes every file whose extension is this node's
 // number (an earlier session's presence file, unread messages, lockouts
 // placed against this node, temporary files left for it).
-void StartupCleanup(ChatSession& chat);
+void StartupCleanup(NodeSession& self);
 
 // Quit: removes this node's presence file and the lockouts it placed.
-void QuitCleanup(ChatSession& chat);
+void QuitCleanup(NodeSession& self);
 
 // Reads the first line of a file into `line` (CR dropped). Returns the
 // errno of the read (0 on success); an empty file gives ENODATA.
-int ReadFirstLine(ChatSession& chat, const std::string& path, std::string& line);
+int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line);
 
 }  // namespace gabline

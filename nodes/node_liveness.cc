@@ -1,11 +1,11 @@
-#include "chat/node_liveness.h"
+#include "nodes/node_liveness.h"
 
 #include <map>
 #include <string>
 #include <utility>
 
-#include "chat/node_files.h"
 #include "door/node_lock.h"
+#include "nodes/node_files.h"
 
 namespace gabline {
 namespace {
@@ -27,22 +27,22 @@ std::map<std::pair<std::string, int>, Answer>& Answers() {
 
 }  // namespace
 
-bool NodeIsLive(ChatSession& chat, int node) {
-  Door& door = chat.door;
+bool NodeIsLive(NodeSession& self, int node) {
+  Door& door = self.door;
   if (node == door.session.NodeNumber) return true;
   // Without a lock of its own this session cannot tell a dead node from a
   // live one on this file system.
   if (door.node_lock_fd < 0) return true;
   FileSystem& fs = *door.io.fs;
   FileInfo presence;
-  if (fs.Stat(chat.Path(PresenceName(std::to_string(node))), presence) != 0) return true;
+  if (fs.Stat(self.Path(PresenceName(std::to_string(node))), presence) != 0) return true;
   const int64_t now = door.io.clock->MonotonicMs();
   Answer& answer = Answers()[{door.door_dir, node}];
   if (answer.known && answer.inode == presence.inode && answer.mtime_ns == presence.mtime_ns &&
       now >= answer.checked_ms && now - answer.checked_ms < kLivenessCacheMs) {
     return answer.live;
   }
-  const LockState lock = fs.TestLock(chat.Path(NodeLockName(node)));
+  const LockState lock = fs.TestLock(self.Path(NodeLockName(node)));
   answer = Answer{true, presence.inode, presence.mtime_ns, now, lock != LockState::kFree};
   return answer.live;
 }

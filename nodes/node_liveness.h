@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "chat/chat_state.h"
+#include "nodes/node_session.h"
 
 namespace gabline {
 
@@ -21,6 +21,6 @@ constexpr int64_t kLivenessCacheMs = 3000;
 // directory this session could not lock count as live. The answer is kept
 // per presence file (its inode and stamp) for kLivenessCacheMs, so a
 // fan-out to many nodes pays one stat per node.
-bool NodeIsLive(ChatSession& chat, int node);
+bool NodeIsLive(NodeSession& self, int node);
 
 }  // namespace gabline

@@ -1,17 +1,17 @@
-#include "chat/node_liveness.h"
+#include "nodes/node_liveness.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
 #include "door/node_lock.h"
+#include "nodes/node_files.h"
+#include "nodes/node_fixture_test.h"
 
 namespace gabline {
 namespace {
 
-class NodeLivenessTest : public ::testing::Test, public ChatFixture {
+class NodeLivenessTest : public ::testing::Test, public NodeFixture {
  protected:
   NodeLivenessTest() {
     t.door.session.NodeNumber = 1;
@@ -47,16 +47,16 @@ TEST_F(NodeLivenessTest, ANodeWhoseLockNobodyHoldsIsNeitherListedNorDeliveredTo)
   Live(2);
   Dead(3);
   Present(4);  // another program's node: no lock file of ours
-  NodeDirectory dir(chat);
+  NodeDirectory dir(node);
   EXPECT_TRUE(dir.IsPresent(1) == false);  // no presence file of its own yet
   EXPECT_TRUE(dir.IsPresent(2));
   EXPECT_FALSE(dir.IsPresent(3));
   EXPECT_TRUE(dir.IsPresent(4));
-  EXPECT_FALSE(IsPresent(chat, "3"));
-  EXPECT_TRUE(IsPresent(chat, "2"));
+  EXPECT_FALSE(IsPresent(node, "3"));
+  EXPECT_TRUE(IsPresent(node, "2"));
   // The own node is present although the test cannot see its own lock.
   Present(1);
-  EXPECT_TRUE(NodeIsLive(chat, 1));
+  EXPECT_TRUE(NodeIsLive(node, 1));
   EXPECT_TRUE(dir.IsPresent(1));
   // The own lock survived the looks: no second descriptor was closed.
   struct flock probe = {};
@@ -71,26 +71,26 @@ TEST_F(NodeLivenessTest, ANodeWhoseLockNobodyHoldsIsNeitherListedNorDeliveredTo)
 
 TEST_F(NodeLivenessTest, TheAnswerIsKeptAWhileForAnUnchangedPresenceFile) {
   Dead(3);
-  EXPECT_FALSE(NodeIsLive(chat, 3));
+  EXPECT_FALSE(NodeIsLive(node, 3));
   // A new session on node 3 locks and rewrites its presence file: seen at once.
   Live(3);
   Put("NOD.3", "|Node:| 3 ^-^ New @From@ Town\r\n");
   struct timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 10, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (t.dir.path() + "/NOD.3").c_str(), later, 0), 0);
-  EXPECT_TRUE(NodeIsLive(chat, 3));
+  EXPECT_TRUE(NodeIsLive(node, 3));
   // It dies; the unchanged file keeps its answer for a while, then not.
   close(held_.back());
   held_.pop_back();
-  EXPECT_TRUE(NodeIsLive(chat, 3));
+  EXPECT_TRUE(NodeIsLive(node, 3));
   t.clock.Advance(kLivenessCacheMs + 1);
-  EXPECT_FALSE(NodeIsLive(chat, 3));
+  EXPECT_FALSE(NodeIsLive(node, 3));
 }
 
 TEST_F(NodeLivenessTest, WithoutALockOfItsOwnEveryPresenceFileCounts) {
   close(t.door.node_lock_fd);
   t.door.node_lock_fd = -1;
   Dead(3);
-  EXPECT_TRUE(NodeIsLive(chat, 3));
+  EXPECT_TRUE(NodeIsLive(node, 3));
 }
 
 }  // namespace

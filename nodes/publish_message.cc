@@ -1,10 +1,10 @@
-#include "chat/publish_message.h"
+#include "nodes/publish_message.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
 
@@ -15,12 +15,12 @@ namespace {
 // publishing ends (its real names keep the file).
 class TempMessage {
  public:
-  TempMessage(ChatSession& chat, const std::string& data, int64_t mtime)
-      : chat_(chat), data_(data), mtime_(mtime) {
+  TempMessage(NodeSession& self, const std::string& data, int64_t mtime)
+      : self_(self), data_(data), mtime_(mtime) {
     Write();
   }
   ~TempMessage() {
-    if (!path_.empty()) chat_.door.io.fs->Remove(path_);
+    if (!path_.empty()) self_.door.io.fs->Remove(path_);
   }
   TempMessage(const TempMessage&) = delete;
   TempMessage& operator=(const TempMessage&) = delete;
@@ -33,7 +33,7 @@ class TempMessage {
   bool Rewrite() {
     if (rewritten_) return false;
     rewritten_ = true;
-    chat_.door.io.fs->Remove(path_);
+    self_.door.io.fs->Remove(path_);
     path_.clear();
     Write();
     return true;
@@ -41,20 +41,20 @@ class TempMessage {
 
  private:
   void Write() {
-    FileSystem& fs = *chat_.door.io.fs;
-    const std::string self = std::to_string(chat_.Node());
+    FileSystem& fs = *self_.door.io.fs;
+    const std::string ext = std::to_string(self_.Node());
     // Not synced: a link publishes it whole, and a chat line is not worth a
     // disk flush.
     std::string temp;
-    if (int err = fs.WriteTempFile(chat_.door.door_dir, data_, mtime_, self, false, temp);
+    if (int err = fs.WriteTempFile(self_.door.door_dir, data_, mtime_, ext, false, temp);
         err != 0) {
-      FileFailure(chat_.door, err, kLocMessageWrite, "write",
-                  temp.empty() ? chat_.Path("~T??????." + self) : temp);
+      FileFailure(self_.door, err, kLocMessageWrite, "write",
+                  temp.empty() ? self_.Path("~T??????." + ext) : temp);
     }
     path_ = temp;
   }
 
-  ChatSession& chat_;
+  NodeSession& self_;
   const std::string& data_;
   int64_t mtime_;
   std::string path_;
@@ -67,21 +67,21 @@ enum class Linked { kDone, kCopyNeeded, kLinksRefused };
 // the node. A name taken by another writer's file stamped as late as ours or
 // later asks for a copy stamped after it (`later` is set), so the reader
 // shows the two in the order written.
-Linked LinkFor(ChatSession& chat, TempMessage& temp, const std::string& base, int64_t mtime,
+Linked LinkFor(NodeSession& self, TempMessage& temp, const std::string& base, int64_t mtime,
                const std::string& node, int64_t& later) {
-  FileSystem& fs = *chat.door.io.fs;
+  FileSystem& fs = *self.door.io.fs;
   for (int attempt = 0;;) {
     const std::string name = ClashBase(base, attempt);
     if (name.empty()) throw DoorError(kErrFileExists, kLocMessageWrite, "no free message name");
-    const std::string path = chat.Path(name + "." + node);
+    const std::string path = self.Path(name + "." + node);
     const int err = fs.LinkNew(temp.path(), path);
     if (err == 0) {
-      WakeRecipient(chat, node, name + "." + node);
+      WakeRecipient(self, node, name + "." + node);
       return Linked::kDone;
     }
     if (LinksRefused(err)) return Linked::kLinksRefused;
     if (err == ENOENT && temp.Rewrite()) continue;
-    if (err != EEXIST) FileFailure(chat.door, err, kLocMessageWrite, "write", path);
+    if (err != EEXIST) FileFailure(self.door, err, kLocMessageWrite, "write", path);
     FileInfo info;
     if (fs.Stat(path, info) == 0 && info.exists && info.mtime_ns >= mtime) {
       later = info.mtime_ns + 1;
@@ -93,29 +93,29 @@ Linked LinkFor(ChatSession& chat, TempMessage& temp, const std::string& base, in
 
 }  // namespace
 
-std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
                                 const std::vector<int>& recipients) {
-  return PublishMessage(chat, lines, recipients, NextMessageStamp(chat));
+  return PublishMessage(self, lines, recipients, NextMessageStamp(self));
 }
 
-std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
                                 const std::vector<int>& recipients, int64_t mtime) {
   std::vector<int> reached;
   if (recipients.empty()) return reached;
-  const std::string base = MessageBase(chat.door.io.clock->Now());
+  const std::string base = MessageBase(self.door.io.clock->Now());
   const std::string data = JoinCrLf(lines);
-  chat.last_message_mtime_ns = std::max(chat.last_message_mtime_ns, mtime);
-  TempMessage temp(chat, data, mtime);
+  self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
+  TempMessage temp(self, data, mtime);
   bool links = true;
   for (int k : recipients) {
     const std::string node = std::to_string(k);
     int64_t later = mtime;
-    Linked linked = links ? LinkFor(chat, temp, base, mtime, node, later) : Linked::kLinksRefused;
+    Linked linked = links ? LinkFor(self, temp, base, mtime, node, later) : Linked::kLinksRefused;
     if (linked == Linked::kLinksRefused) links = false;
     // A copy: where links are refused, or stamped after a newer file that
     // holds this second's name. A copy whose temporary file the recipient's
     // new session removed means the recipient left.
-    if (linked != Linked::kDone && !PublishMessageCopy(chat, node, data, base, later)) continue;
+    if (linked != Linked::kDone && !PublishMessageCopy(self, node, data, base, later)) continue;
     reached.push_back(k);
   }
   return reached;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/chat_state.h"
+#include "nodes/node_session.h"
 
 namespace gabline {
 
@@ -19,11 +19,11 @@ namespace gabline {
 // this node's number as extension, so this node's next session removes one
 // that a crash left. A recipient removes only its own name. Failures throw
 // DoorError (nothing is left under a temporary name).
-std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
                                 const std::vector<int>& recipients);
 // The same with the stamp given (NextMessageStamp), which the sender also
 // keeps for the record of recent lines.
-std::vector<int> PublishMessage(ChatSession& chat, const std::vector<std::string>& lines,
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
                                 const std::vector<int>& recipients, int64_t stamp);
 
 }  // namespace gabline

@@ -1,12 +1,12 @@
-#include "chat/publish_message.h"
+#include "nodes/publish_message.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "chat/chat_fixture_test.h"
-#include "chat/incoming.h"
-#include "chat/node_files.h"
+#include "nodes/message_intake.h"
+#include "nodes/node_files.h"
+#include "nodes/node_fixture_test.h"
 #include "sys/door_error.h"
 #include "sys/faulty_file_system.h"
 
@@ -15,16 +15,15 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class PublishMessageTest : public ::testing::Test, public ChatFixture {
+class PublishMessageTest : public ::testing::Test, public NodeFixture {
  protected:
   PublishMessageTest() {
-    MakePlain();
     t.door.session.NodeNumber = 5;
     for (int k : {2, 3, 7}) Present(k);
   }
   struct stat Inode(const std::string& name) const {
     struct stat st {};
-    EXPECT_EQ(::stat(chat.Path(name).c_str(), &st), 0) << name;
+    EXPECT_EQ(::stat(node.Path(name).c_str(), &st), 0) << name;
     return st;
   }
   // No temporary file of the message is left behind.
@@ -34,7 +33,7 @@ class PublishMessageTest : public ::testing::Test, public ChatFixture {
 };
 
 TEST_F(PublishMessageTest, OneFileUnderEachRecipientsNameAndEachRemovesOnlyItsOwn) {
-  EXPECT_THAT(PublishMessage(chat, {"hello", "all"}, {2, 3, 7}), ElementsAre(2, 3, 7));
+  EXPECT_THAT(PublishMessage(node, {"hello", "all"}, {2, 3, 7}), ElementsAre(2, 3, 7));
   ExpectNoTemporaryFile();
   const struct stat two = Inode("PU143005.2");
   for (const char* name : {"PU143005.3", "PU143005.7"}) {
@@ -46,8 +45,10 @@ TEST_F(PublishMessageTest, OneFileUnderEachRecipientsNameAndEachRemovesOnlyItsOw
   EXPECT_EQ(two.st_nlink, 3u);
   // Node 3 takes its message: only its own name goes.
   t.door.session.NodeNumber = 3;
-  EXPECT_TRUE(ShowIncoming(chat));
-  EXPECT_EQ(t.channel.TakeSent(), "\r\nhello\r\nall\r\n");
+  const MessageIntake intake = TakeMessages(node, SearchMessages(node), MessageNames::kSearched);
+  ASSERT_EQ(intake.read.size(), 1u);
+  EXPECT_EQ(intake.read[0].data, "hello\r\nall\r\n");
+  EXPECT_EQ(RemoveMessage(node, intake.read[0].path), 0);
   EXPECT_FALSE(Has("PU143005.3"));
   EXPECT_EQ(Get("PU143005.2"), "hello\r\nall\r\n");
   EXPECT_EQ(Get("PU143005.7"), "hello\r\nall\r\n");
@@ -61,7 +62,7 @@ TEST_F(PublishMessageTest, AFileSystemThatRefusesLinksGetsACopyPerRecipient) {
     t.door.io.fs = &no_links;
     t.clock.Advance(1000);
     const std::string base = MessageBase(t.clock.Now());
-    EXPECT_THAT(PublishMessage(chat, {"copied"}, {2, 3, 7}), ElementsAre(2, 3, 7)) << err;
+    EXPECT_THAT(PublishMessage(node, {"copied"}, {2, 3, 7}), ElementsAre(2, 3, 7)) << err;
     // The first refusal settles it: no further link is tried.
     EXPECT_EQ(no_links.Calls(FsOp::kLinkNew), 1) << err;
     ExpectNoTemporaryFile();
@@ -75,10 +76,10 @@ TEST_F(PublishMessageTest, AFileSystemThatRefusesLinksGetsACopyPerRecipient) {
 
 TEST_F(PublishMessageTest, TheWritersStampsRiseFromMessageToMessage) {
   // Three messages in one second: stand-in names, each stamped later.
-  PublishMessage(chat, {"one"}, {2, 3});
-  PublishMessage(chat, {"two"}, {2, 3});
-  PublishMessage(chat, {"three"}, {3});
-  EXPECT_THAT(FindAll(chat, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3", "PU14300B.3"));
+  PublishMessage(node, {"one"}, {2, 3});
+  PublishMessage(node, {"two"}, {2, 3});
+  PublishMessage(node, {"three"}, {3});
+  EXPECT_THAT(FindAll(node, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3", "PU14300B.3"));
   auto ns = [&](const std::string& name) {
     const struct stat st = Inode(name);
     return int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
@@ -95,16 +96,16 @@ TEST_F(PublishMessageTest, ANewerFileUnderTheNameGetsACopyStampedAfterItOthersTh
   // shown second; nodes 2 and 7 share the one file.
   Put("PU143005.3", "theirs\r\n");
   std::filesystem::last_write_time(
-      chat.Path("PU143005.3"),
+      node.Path("PU143005.3"),
       std::filesystem::file_time_type::clock::now() + std::chrono::hours(24));
-  EXPECT_THAT(PublishMessage(chat, {"ours"}, {2, 3, 7}), ElementsAre(2, 3, 7));
-  EXPECT_THAT(FindAll(chat, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3"));
+  EXPECT_THAT(PublishMessage(node, {"ours"}, {2, 3, 7}), ElementsAre(2, 3, 7));
+  EXPECT_THAT(FindAll(node, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3"));
   EXPECT_EQ(Get("PU14300A.3"), "ours\r\n");
   EXPECT_EQ(Inode("PU143005.2").st_ino, Inode("PU143005.7").st_ino);
   EXPECT_NE(Inode("PU14300A.3").st_ino, Inode("PU143005.2").st_ino);
   // The next message is stamped after the copy too.
-  PublishMessage(chat, {"next"}, {3});
-  EXPECT_THAT(FindAll(chat, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3", "PU14300B.3"));
+  PublishMessage(node, {"next"}, {3});
+  EXPECT_THAT(FindAll(node, "PU*.3"), ElementsAre("PU143005.3", "PU14300A.3", "PU14300B.3"));
 }
 
 TEST_F(PublishMessageTest, ACrashsLeftoverIsRemovedByTheSendersNextSession) {
@@ -114,10 +115,10 @@ TEST_F(PublishMessageTest, ACrashsLeftoverIsRemovedByTheSendersNextSession) {
   ASSERT_EQ(temp.substr(temp.rfind('.')), ".5");
   // A recipient's start leaves it alone; the sender's next session takes it.
   t.door.session.NodeNumber = 3;
-  StartupCleanup(chat);
+  StartupCleanup(node);
   EXPECT_TRUE(std::filesystem::exists(temp));
   t.door.session.NodeNumber = 5;
-  StartupCleanup(chat);
+  StartupCleanup(node);
   EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
@@ -133,7 +134,7 @@ TEST_F(PublishMessageTest, FailuresThrowAndLeaveNoTemporaryFile) {
     faulty.Fail(c.op, c.err);
     t.door.io.fs = &faulty;
     try {
-      PublishMessage(chat, {"x"}, {2, 3});
+      PublishMessage(node, {"x"}, {2, 3});
       ADD_FAILURE() << "no failure for errno " << c.err;
     } catch (const DoorError& e) {
       EXPECT_EQ(e.code(), c.code);
@@ -149,7 +150,7 @@ TEST_F(PublishMessageTest, ATemporaryNameRemovedMidwayIsWrittenAgain) {
   FaultyFileSystem faulty(DefaultFileSystem());
   faulty.Fail(FsOp::kLinkNew, ENOENT, 2);
   t.door.io.fs = &faulty;
-  EXPECT_THAT(PublishMessage(chat, {"again"}, {2, 3, 7}), ElementsAre(2, 3, 7));
+  EXPECT_THAT(PublishMessage(node, {"again"}, {2, 3, 7}), ElementsAre(2, 3, 7));
   EXPECT_EQ(Get("PU143005.3"), "again\r\n");
   EXPECT_EQ(faulty.Calls(FsOp::kWriteTempFile), 2);
   ExpectNoTemporaryFile();

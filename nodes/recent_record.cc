@@ -1,4 +1,4 @@
-#include "chat/recent_record.h"
+#include "nodes/recent_record.h"
 
 #include <algorithm>
 #include <cerrno>

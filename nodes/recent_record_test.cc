@@ -1,4 +1,4 @@
-#include "chat/recent_record.h"
+#include "nodes/recent_record.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <random>
 
-#include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
-#include "chat/public_lines.h"
+#include "nodes/delivery.h"
+#include "nodes/node_files.h"
+#include "nodes/node_fixture_test.h"
 
 namespace gabline {
 namespace {
@@ -35,13 +35,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // The forked sender: one fan-out after another until it is killed.
-[[noreturn]] void Sender(ChatFixture& f) {
+[[noreturn]] void Sender(NodeFixture& f) {
   f.t.door.session.NodeNumber = kSender;
-  f.chat.Alias = "Killer";
   const std::vector<std::string> lines = LongMessage();
   for (;;) {
     try {
-      DeliverPublic(f.chat, lines);
+      DeliverPublic(f.node, lines);
     } catch (...) {
       _exit(3);
     }
@@ -66,7 +65,7 @@ TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRes
   const std::string whole = Joined(LongMessage());
   int leftovers = 0;
   for (int round = 0; round < 6; ++round) {
-    ChatFixture f;
+    NodeFixture f;
     for (int k = 1; k <= kScanNodes; ++k) f.Present(k, "N" + std::to_string(k));
 
     int ready[2];
@@ -105,13 +104,13 @@ TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRes
     // Each recipient's next session starts by removing what is its own.
     for (int k = 1; k < kSender; ++k) {
       f.t.door.session.NodeNumber = int16_t(k);
-      StartupCleanup(f.chat);
+      StartupCleanup(f.node);
       EXPECT_TRUE(WithExtension(f.t.dir.path(), "." + std::to_string(k)).empty())
           << "round " << round << ", node " << k;
     }
     // The sender's next session starts by removing its own leftover.
     f.t.door.session.NodeNumber = kSender;
-    StartupCleanup(f.chat);
+    StartupCleanup(f.node);
     for (const auto& name : f.Listing()) EXPECT_NE(name[0], '~') << name;
   }
   // How often the kill came between a temporary file and its publication

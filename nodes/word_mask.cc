@@ -1,4 +1,4 @@
-#include "chat/word_mask.h"
+#include "nodes/word_mask.h"
 
 #include <cctype>
 

@@ -13,7 +13,7 @@
 #include "chat/usage.h"
 #include "door/door_exit.h"
 #include "door/error_report.h"
-#include "door/monitor_command.h"
+#include "monitor/monitor_command.h"
 #include "session/door.h"
 #include "sys/door_error.h"
 #include "sys/keyboard_signals.h"

@@ -9,8 +9,8 @@
 #   3 session    the door's shared state and its logs
 #   4 dropfiles, display (side by side: neither includes the other)
 #   5 door       the door kit
-#   6 chat       the chat
-#   7 bridge     the IRC bridge
+#   6 nodes      the node files: what the nodes say to each other
+#   7 chat, bridge, monitor (side by side: none includes another)
 #   9 program    the program's entry (main.cc): it stands on every folder
 #
 # The test support goes with the layer it builds on: tests/support/test_door.h
@@ -38,8 +38,8 @@ rank() {
     session/*) echo 3 ;;
     dropfiles/*|display/*) echo 4 ;;
     door/*) echo 5 ;;
-    chat/*) echo 6 ;;
-    bridge/*) echo 7 ;;
+    nodes/*) echo 6 ;;
+    chat/*|bridge/*|monitor/*) echo 7 ;;
     *) echo "" ;;
   esac
 }
@@ -47,7 +47,7 @@ rank() {
 folder() { echo "${1%%/*}"; }
 
 status=0
-for dir in terminal sys settings session dropfiles display door chat bridge program; do
+for dir in terminal sys settings session dropfiles display door nodes chat bridge monitor program; do
   [ -d "$dir" ] || continue
   for file in "$dir"/*.cc "$dir"/*.h; do
     [ -f "$file" ] || continue
