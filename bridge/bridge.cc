@@ -10,6 +10,7 @@
 #include "nodes/line_text.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
+#include "nodes/word_mask.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -162,11 +163,13 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   where = SafeHeaderName(NetworkTextToCp437(where));
   if (tagged) peers_[IrcFold(nick)] = where;
   body = NetworkTextToCp437(body);
-  if (mask_network_text) {
-    speaker = mask_network_text(speaker);
-    where = mask_network_text(where);
-    body = mask_network_text(body);
-  }
+  // GABLINE.INI's masked words apply to what the network says, as to what
+  // callers type. (The record of recent lines takes what is published like
+  // every public line.)
+  const std::vector<std::string>& masked = node_.door.sysop.MaskedWords;
+  speaker = MaskWords(speaker, masked);
+  where = MaskWords(where, masked);
+  body = MaskWords(body, masked);
   std::vector<std::string> lines;
   if (action) {
     // A plain IRC user's action reads "nick waves", as IRC clients show it;

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +20,8 @@
 #include "nodes/line_shapes.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_session.h"
+#include "sys/event_wait.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
@@ -43,20 +44,15 @@ class Bridge {
   void Pass(bool search);
   // When the next pass is due without input, as a wait from now (ms).
   int WaitMs();
-  // The descriptors to wait on: the link's (and whether for writing).
-  int LinkFd() const { return link_.Fd(); }
-  bool LinkWantsWrite() const { return link_.WantsWrite(); }
+  // What to wait on for the link: its handle, for input and, while output
+  // waits, for room to write.
+  WaitOn LinkWait() const { return WaitOn{link_.Handle(), true, link_.WantsWrite()}; }
   // Says goodbye to the network.
   void Quit();
 
   // For tests: what the queue holds and has dropped.
   const SendQueue& Queue() const { return queue_; }
   bool LinkUp() const { return link_.InChannel(); }
-
-  // The sysop's word mask, which network text passes before the room sees
-  // it; unset: the text is kept as it is. (The record of recent lines
-  // takes what is published like every public line.)
-  std::function<std::string(const std::string&)> mask_network_text;
 
  private:
   void ReadLocal(const std::vector<std::string>& names, MessageNames from);

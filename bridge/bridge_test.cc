@@ -10,6 +10,7 @@
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "nodes/recent_record.h"
 #include "tests/support/test_door.h"
 
@@ -284,11 +285,7 @@ TEST_F(BridgeFixture, NetworkLinesAreMaskedAndKeptForLateJoiners) {
   t.door.sysop.RecentLines = 10;
   auto b = Joined();
   Present(3, "Ann");
-  b->mask_network_text = [](const std::string& text) {
-    std::string out = text;
-    for (size_t p; (p = out.find("darn")) != std::string::npos;) out.replace(p, 4, "****");
-    return out;
-  };
+  t.door.sysop.MaskedWords = {"darn"};
   Say(":alice!u@h PRIVMSG #gabline :darn it");
   b->Pass(false);
   auto got = Got(3);

@@ -49,7 +49,7 @@ class ScriptedIrcConnection : public IrcConnection {
     s_.open = true;
     return true;
   }
-  int Fd() const override { return -1; }
+  WaitHandle Handle() const override { return {}; }
   void SendLine(const std::string& line) override {
     if (s_.never_reads) {
       s_.unsent += line.size() + 2;

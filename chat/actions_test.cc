@@ -4,6 +4,7 @@
 
 #include "chat/chat_fixture_test.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {

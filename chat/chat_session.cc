@@ -19,6 +19,7 @@
 #include "door/terminal_io.h"
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -90,7 +91,9 @@ void ChatVisit(ChatSession& chat) {
   chat.chance.SeedFromClock(*door.io.clock);
 
   ClearScreen(door);
-  StartupCleanup(chat);
+  // The door's start-up holds the node already; what an earlier session on
+  // it left goes now, before the caller is asked for an alias.
+  TakeNode(chat, kLocNodeLock);
 
   ChooseAlias(chat);
   WritePresenceFile(chat, chat.Alias);

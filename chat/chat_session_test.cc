@@ -6,6 +6,7 @@
 #include "chat/idle_loop.h"
 #include "chat/who_help.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -166,9 +167,10 @@ TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
     pos = found + text.size();
   }
   // The earlier caller's message went before the alias prompt; the quit
-  // took the presence file.
+  // took the presence file. The node's lock file (taken by the visit, as
+  // the door's start-up takes it) is never removed.
   EXPECT_EQ(sent.find("left for an earlier caller"), std::string::npos);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "brief.asc"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "NODE5.LCK", "brief.asc"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "chat/telegram.h"
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 
 namespace gabline {
 namespace {

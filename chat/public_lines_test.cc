@@ -9,6 +9,7 @@
 #include "chat/private_lockout.h"
 #include "door/door_exit.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {

@@ -21,6 +21,7 @@
 #include "door/error_report.h"
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 #include "sys/faulty_file_system.h"
 

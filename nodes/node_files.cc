@@ -198,26 +198,6 @@ std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern) 
   return self.door.files.FindAllByAge(self.Path(pattern));
 }
 
-void WritePresenceFile(NodeSession& self, const std::string& alias) {
-  const std::string node = std::to_string(self.Node());
-  std::string line = PresenceLine(self.Node(), alias, self.door.session.UserCity);
-  int err = self.door.io.fs->WriteReplace(self.Path(PresenceName(node)), line + "\r\n", 0660, node);
-  if (err != 0)
-    FileFailure(self.door, err, kLocPresenceWrite, "write", self.Path(PresenceName(node)));
-}
-
-void StartupCleanup(NodeSession& self) {
-  int status = 0;
-  self.door.files.KillFiles(self.Path("*." + std::to_string(self.Node())), status);
-}
-
-void QuitCleanup(NodeSession& self) {
-  const std::string node = std::to_string(self.Node());
-  int status = 0;
-  self.door.files.KillFiles(self.Path(PresenceName(node)), status);
-  self.door.files.KillFiles(self.Path(node + "LOC.*"), status);
-}
-
 int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line) {
   std::string data;
   // Never through a link or from a FIFO: what a caller is shown of another

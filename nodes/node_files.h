@@ -107,18 +107,6 @@ void WakeRecipient(NodeSession& self, const std::string& node, const std::string
 // the order they were written.
 std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern);
 
-// Creates (or replaces) this node's presence file with its one line, naming
-// `alias` and the caller's city.
-void WritePresenceFile(NodeSession& self, const std::string& alias);
-
-// Start of a session: removes every file whose extension is this node's
-// number (an earlier session's presence file, unread messages, lockouts
-// placed against this node, temporary files left for it).
-void StartupCleanup(NodeSession& self);
-
-// Quit: removes this node's presence file and the lockouts it placed.
-void QuitCleanup(NodeSession& self);
-
 // Reads the first line of a file into `line` (CR dropped). Returns the
 // errno of the read (0 on success); an empty file gives ENODATA.
 int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line);

@@ -6,6 +6,7 @@
 
 #include "nodes/delivery.h"
 #include "nodes/node_fixture_test.h"
+#include "nodes/node_start.h"
 
 namespace gabline {
 namespace {

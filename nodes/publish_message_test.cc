@@ -7,6 +7,7 @@
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
 #include "nodes/node_fixture_test.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 #include "sys/faulty_file_system.h"
 

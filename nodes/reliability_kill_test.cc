@@ -13,6 +13,7 @@
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
 #include "nodes/node_fixture_test.h"
+#include "nodes/node_start.h"
 
 namespace gabline {
 namespace {

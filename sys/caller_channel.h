@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/wait_handle.h"
+
 namespace gabline {
 
 class CallerChannel {
@@ -36,8 +38,8 @@ class CallerChannel {
   // Nonzero when the carrier is gone (EOF, hang-up, failed write, signal).
   virtual int ComCarrierLost() = 0;
 
-  // The descriptor an idle wait polls for caller input, or -1.
-  virtual int InputFd() const { return -1; }
+  // What an idle wait waits on for caller input; no handle when none.
+  virtual WaitHandle InputHandle() const { return {}; }
   // True when the line can be closed and opened again during a call (the
   // idle port refresh); standard I/O and inherited sockets cannot.
   virtual bool CanReopen() const { return false; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sys/descriptor_handle.h"
 #include "sys/irc_stream.h"
 #include "sys/tcp_connect.h"
 #include "sys/tls_irc_connection.h"
@@ -23,7 +24,7 @@ class TcpIrcConnection : public IrcStream {
     fd_ = TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, problem);
     return fd_ >= 0;
   }
-  int Fd() const override { return fd_; }
+  WaitHandle Handle() const override { return DescriptorHandles::Of(fd_); }
   void Close() override {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/wait_handle.h"
+
 namespace gabline {
 
 // Where the bridge connects and how.
@@ -30,8 +32,8 @@ class IrcConnection {
   // trusted authorities and the host name). False with the reason in
   // `problem`.
   virtual bool Open(std::string& problem) = 0;
-  // The descriptor to poll; -1 when not open.
-  virtual int Fd() const = 0;
+  // What to wait on; no handle when not open.
+  virtual WaitHandle Handle() const = 0;
   // Queues one line; CR LF is added. Never blocks.
   virtual void SendLine(const std::string& line) = 0;
   // Writes what the socket takes of the queued bytes without blocking.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/wait_handle.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -22,9 +23,9 @@ class LocalConsole {
   virtual std::string ReadKey() = 0;
   // True when a key waits.
   virtual bool KeyWaiting() = 0;
-  // Descriptors an idle wait should poll for local keys or console work.
-  virtual std::vector<int> WaitFds() const { return {}; }
-  // Called after a wait woke on one of WaitFds(), so the console can take
+  // What an idle wait should wait on for local keys or console work.
+  virtual std::vector<WaitHandle> WaitHandles() const { return {}; }
+  // Called after a wait woke on one of WaitHandles(), so the console can take
   // its bytes or serve its connections.
   virtual void Service() {}
   // Milliseconds until the console needs Service() again (an escape timer),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sys/descriptor_handle.h"
 #include "sys/irc_stream.h"
 #include "sys/tcp_connect.h"
 
@@ -42,7 +43,7 @@ class TlsIrcConnection : public IrcStream {
     }
     return true;
   }
-  int Fd() const override { return fd_; }
+  WaitHandle Handle() const override { return DescriptorHandles::Of(fd_); }
   void Close() override {
     if (session_ != nullptr) {
       if (handshaken_) gnutls_bye(session_, GNUTLS_SHUT_WR);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/wait_handle.h"
+
 namespace gabline {
 
 // The socket's name in the door directory for `node` ("WAKE5.SCK"). Its
@@ -46,8 +48,8 @@ class WakeSocket {
   WakeSocket(const WakeSocket&) = delete;
   WakeSocket& operator=(const WakeSocket&) = delete;
 
-  // Descriptor to poll for datagrams.
-  int Fd() const { return fd_; }
+  // What to wait on for datagrams.
+  WaitHandle Handle() const;
   // Reads every waiting datagram without blocking; each that holds a name
   // `accept` takes goes to `heard`. True when any name was added.
   template <typename Accept>
