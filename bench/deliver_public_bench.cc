@@ -17,6 +17,11 @@
 #include "nodes/node_files.h"
 #include "nodes/publish_message.h"
 #include "session/door.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline {
 namespace {

@@ -20,6 +20,10 @@
 #include "nodes/node_files.h"
 #include "nodes/node_liveness.h"
 #include "session/door.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline {
 namespace {

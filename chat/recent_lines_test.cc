@@ -9,7 +9,7 @@
 #include "door/door_exit.h"
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
-#include "sys/fake_file_locks.h"
+#include "tests/support/fake_file_locks.h"
 
 namespace gabline {
 namespace {

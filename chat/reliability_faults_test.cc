@@ -23,7 +23,7 @@
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline {
 namespace {

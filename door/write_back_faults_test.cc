@@ -20,7 +20,7 @@
 #include "dropfiles/pcboard_records.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "nodes/node_fixture_test.h"
 #include "session/sysop_log.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "sys/fake_file_locks.h"
+#include "tests/support/fake_file_locks.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {

@@ -14,13 +14,17 @@
 #   9 program    the program's entry (main.cc): it stands on every folder
 #
 # The test support goes with the layer it builds on: tests/support/test_door.h
-# (a door on doubles) with session, the rest (temporary directories, test
-# names) with terminal, since it includes nothing of ours. fuzz/,
-# bench/ and tests/ outside the support sit on top and are not checked.
+# (a door on doubles) with session, the doubles of sys/'s interfaces (a fake
+# clock, caller line and console, ...) with sys, the rest (temporary
+# directories, test names) with terminal, since it includes nothing of ours.
+# fuzz/, bench/ and tests/ outside the support sit on top and are not
+# checked.
 #
 # Also: the operating system's headers (poll.h, termios.h, fcntl.h,
 # sys/*.h, unistd.h, signal.h) appear in production code only in sys/ and
-# in the program's entry (program/main.cc); tests may use them.
+# in the program's entry (program/main.cc); tests may use them. And what
+# can be waited on stays an opaque handle above sys/: its descriptor
+# (sys/descriptor_handle.h) is sys/'s own, tests aside.
 #
 # Usage: scripts/check-layers.sh [source root]. Exit 1 with one line per
 # offending include.
@@ -31,7 +35,8 @@ rank() {
   case "$1" in
     program/*) echo 9 ;;  # the program's entry stands on everything
     tests/support/test_door.*) echo 3 ;;
-    tests/support/*) echo 0 ;;
+    tests/support/temp_dir.*|tests/support/param_names.h) echo 0 ;;
+    tests/support/*) echo 1 ;;
     terminal/*) echo 0 ;;
     sys/*) echo 1 ;;
     settings/*) echo 2 ;;
@@ -71,6 +76,11 @@ for dir in terminal sys settings session dropfiles display door nodes chat bridg
     grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(poll\|termios\|fcntl\|unistd\|signal\)\.h>\|^[[:space:]]*#[[:space:]]*include[[:space:]]*<sys/' "$file" |
       while IFS=: read -r line text; do
         echo "$file:$line: the operating system's header outside sys/: $text"
+        echo fail
+      done
+    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"sys/descriptor_handle\.h"' "$file" |
+      while IFS=: read -r line text; do
+        echo "$file:$line: a wait handle's descriptor outside sys/: $text"
         echo fail
       done
   done

@@ -38,14 +38,6 @@ class DirWatch {
   }
 };
 
-// No notification: every pass searches, the timeout paces the loop.
-class NoDirWatch : public DirWatch {
- public:
-  WaitHandle Handle() const override { return {}; }
-  bool Trusted() const override { return false; }
-  bool Drain() override { return false; }
-};
-
 // inotify on `dir` (creations and moves into it). Falls back to untrusted
 // with no descriptor when inotify cannot be had.
 class InotifyDirWatch : public DirWatch {

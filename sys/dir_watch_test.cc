@@ -13,6 +13,7 @@
 #include "sys/descriptor_handle.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
+#include "tests/support/no_dir_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline {

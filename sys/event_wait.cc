@@ -47,12 +47,6 @@ WaitResult SystemEventWait::Wait(std::vector<WaitOn>& items, int timeout_ms) {
   return PollOnce(items, timeout_ms < 0 ? 0 : timeout_ms);
 }
 
-WaitResult ClockEventWait::Wait(std::vector<WaitOn>& items, int timeout_ms) {
-  WaitResult result = PollOnce(items, 0);
-  if (result.ready == 0 && !result.signalled) clock_.SleepMs(timeout_ms < 0 ? 0 : timeout_ms);
-  return result;
-}
-
 EventWait& DefaultEventWait() {
   static SystemEventWait wait;
   return wait;

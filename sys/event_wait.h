@@ -43,19 +43,6 @@ class SystemEventWait : public EventWait {
   WaitResult Wait(std::vector<WaitOn>& items, int timeout_ms) override;
 };
 
-// The wait of the test clock: looks at the descriptors without blocking
-// and, when none is ready, lets the timeout pass on `clock` instead of in
-// real time, so a wait on real descriptors (a monitor socket, a pipe)
-// cannot stall a test.
-class ClockEventWait : public EventWait {
- public:
-  explicit ClockEventWait(Clock& clock) : clock_(clock) {}
-  WaitResult Wait(std::vector<WaitOn>& items, int timeout_ms) override;
-
- private:
-  Clock& clock_;
-};
-
 // The one real wait of the process.
 EventWait& DefaultEventWait();
 

@@ -7,6 +7,8 @@
 
 #include "sys/descriptor_handle.h"
 #include "sys/hangup_signals.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_clock.h"
 
 namespace gabline {
 namespace {

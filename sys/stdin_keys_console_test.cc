@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "sys/descriptor_handle.h"
+#include "tests/support/fake_clock.h"
 
 namespace gabline {
 namespace {
