@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "bridge/network_text.h"
-#include "door/door_exit.h"
 #include "nodes/delivery.h"
 #include "nodes/line_text.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
 #include "nodes/word_mask.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline {

@@ -9,6 +9,7 @@
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"
 #include "nodes/word_mask.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 namespace {

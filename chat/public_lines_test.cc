@@ -7,9 +7,10 @@
 #include "chat/actions.h"
 #include "chat/chat_fixture_test.h"
 #include "chat/private_lockout.h"
-#include "door/door_exit.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline {

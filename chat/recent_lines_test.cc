@@ -6,9 +6,9 @@
 #include "chat/chat_fixture_test.h"
 #include "chat/incoming.h"
 #include "chat/public_lines.h"
-#include "door/door_exit.h"
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
+#include "session/sysop_log.h"
 #include "tests/support/fake_file_locks.h"
 
 namespace gabline {

@@ -17,11 +17,12 @@
 #include "chat/chat_fixture_test.h"
 #include "chat/chat_session.h"
 #include "chat/public_lines.h"
-#include "door/door_exit.h"
 #include "door/error_report.h"
 #include "nodes/delivery.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "tests/support/faulty_file_system.h"
 

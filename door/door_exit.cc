@@ -6,6 +6,7 @@
 #include "door/error_report.h"
 #include "door/wait.h"
 #include "dropfiles/putsys.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/video.h"
 

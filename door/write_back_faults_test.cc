@@ -19,6 +19,8 @@
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/pcboard_records.h"
 #include "dropfiles/putsys.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "tests/support/faulty_file_system.h"
 
