@@ -73,6 +73,18 @@ bool HasLockedOut(NodeSession& self, const std::string& refuser, const std::stri
   return self.door.files.FileMissing(self.Path(LockoutName(refuser, refused))) == 0;
 }
 
+void PlaceLockout(NodeSession& self, const std::string& refused) {
+  const std::string path = self.Path(LockoutName(std::to_string(self.Node()), refused));
+  if (int err = self.door.io.fs->WriteReplace(path, "locked out\r\n", 0660, refused); err != 0) {
+    FileFailure(self.door, err, kLocLockoutWrite, "write", path);
+  }
+}
+
+void LiftLockout(NodeSession& self, const std::string& refused) {
+  int status = 0;
+  self.door.files.KillFiles(self.Path(LockoutName(std::to_string(self.Node()), refused)), status);
+}
+
 bool NodeDirectory::Exists(const std::string& name) {
   FileInfo info;
   return self_.door.io.fs->Stat(self_.Path(name), info) == 0 && info.exists;

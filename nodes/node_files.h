@@ -37,6 +37,13 @@ bool IsPresent(NodeSession& self, const std::string& node);
 // True when node `refuser` has locked out node `refused`.
 bool HasLockedOut(NodeSession& self, const std::string& refuser, const std::string& refused);
 
+// This node refuses everything from node `refused` (digits only, as
+// typed): its lockout file, placed against that node, so the cleanup of
+// that node removes a temporary file a crash left.
+void PlaceLockout(NodeSession& self, const std::string& refused);
+// Lifts a lockout this node placed.
+void LiftLockout(NodeSession& self, const std::string& refused);
+
 // The door directory as the scans over nodes 1 to 100 see it: who is
 // present and who has locked out whom. Each name is looked up as the door
 // spells it (upper case), then in lower case, and only then in a listing of
