@@ -73,15 +73,6 @@ struct BridgeLoopTest : ::testing::Test {
   BridgeLoopTest() {
     t.door.session.NodeNumber = kBridgeNode;
     t.door.io.events = &wait;
-    config.server.host = "irc.test";
-    config.channel = "#gabline";
-    config.nick = "boardone";
-    config.node = kBridgeNode;
-    config.bbs_name = "Board One";
-    config.send_burst = 100;
-    config.send_interval_ms = 0;
-    config.reconnect_seconds = 5;
-    config.queue_lines = 10;
     WritePresenceFile(node, "#gabline");
     t.dir.Write("NOD.3", PresenceLine(3, "Ann", "Town") + "\r\n");
   }
@@ -102,7 +93,7 @@ struct BridgeLoopTest : ::testing::Test {
   testing::TestDoor t;
   ScriptedWait wait{t.clock, t.door};
   NodeSession node{t.door};
-  BridgeConfig config;
+  BridgeConfig config = testing::TestBridgeConfig(kBridgeNode, 10);
   testing::ScriptedIrcServer server;
 };
 

@@ -25,16 +25,7 @@ constexpr int kBridgeNode = 50;
 struct BridgeFixture : ::testing::Test {
   BridgeFixture() {
     t.door.session.NodeNumber = kBridgeNode;
-    config.server.host = "irc.test";
-    config.channel = "#gabline";
-    config.nick = "boardone";
-    config.node = kBridgeNode;
     config.password = "sekrit-pw";
-    config.bbs_name = "Board One";
-    config.send_burst = 100;
-    config.send_interval_ms = 0;
-    config.reconnect_seconds = 5;
-    config.queue_lines = 3;
     WritePresenceFile(node, "#gabline");
   }
   std::unique_ptr<Bridge> Make() {
@@ -76,7 +67,7 @@ struct BridgeFixture : ::testing::Test {
 
   testing::TestDoor t;
   NodeSession node{t.door};
-  BridgeConfig config;
+  BridgeConfig config = testing::TestBridgeConfig(kBridgeNode, 3);
   testing::ScriptedIrcServer server;
 };
 

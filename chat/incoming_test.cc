@@ -167,14 +167,7 @@ TEST_F(IncomingTest, AFileWaitingForALaterLookIsShownInItsPlaceAmongHeardOnes) {
 }
 
 TEST_F(IncomingTest, HostileFilesAreTakenAwayLoggedAndThePlainOneStillShown) {
-  Put("secret", "TARGET TEXT");
-  ASSERT_EQ(symlink(Path("secret").c_str(), Path("PU000001.4").c_str()), 0);
-  ASSERT_EQ(mkfifo(Path("PU000002.4").c_str(), 0660), 0);
-  {
-    std::ofstream big(Path("PU000003.4"));
-    big.seekp((int64_t(2) << 30) - 1);
-    big.put('x');
-  }
+  PlantHostileMessageFiles(4);
   ASSERT_EQ(mkdir(Path("PU000004.4").c_str(), 0770), 0);
   Put("PU000005.4", "a real line\r\n");
 

@@ -1,6 +1,7 @@
 #include "nodes/line_shapes.h"
 
 #include <cctype>
+#include <initializer_list>
 
 #include "nodes/line_text.h"
 
@@ -32,6 +33,13 @@ constexpr std::string_view kNetworkEnd = "| : ";
 
 constexpr std::string_view kNetActionStart = "^[^@Net ";
 constexpr std::string_view kNetActionMiddle = "@^]^ - ";
+
+// The pieces of a line, one after another.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (std::string_view piece : pieces) line += piece;
+  return line;
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -111,16 +119,22 @@ std::string PresenceCity(const std::string& city) {
   return out;
 }
 
+// A message under a header: who it names, and the lines typed below it.
+MessageParts UnderHeader(MessageKind kind, HeaderFields header,
+                         const std::vector<std::string>& lines) {
+  MessageParts m;
+  m.kind = kind;
+  m.node = header.node;
+  m.alias = std::move(header.alias);
+  m.texts.assign(lines.begin() + 1, lines.end());
+  return m;
+}
+
 }  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
-  std::string line(kPresenceStart);
-  line += NumText(node);
-  line += kPresenceAlias;
-  line += alias;
-  line += kPresenceFrom;
-  line += PresenceCity(city);
-  return line;
+  return Joined(
+      {kPresenceStart, NumText(node), kPresenceAlias, alias, kPresenceFrom, PresenceCity(city)});
 }
 
 bool ParsePresenceLine(std::string_view line, PresenceFields& fields) {
@@ -151,12 +165,7 @@ std::string PresenceAlias(std::string_view line) {
 }
 
 std::string PublicHeader(int node, const std::string& alias) {
-  std::string line(kPublicStart);
-  line += NumText(node);
-  line += kPublicMiddle;
-  line += alias;
-  line += kPublicEnd;
-  return line;
+  return Joined({kPublicStart, NumText(node), kPublicMiddle, alias, kPublicEnd});
 }
 
 bool ParsePublicHeader(std::string_view line, HeaderFields& fields) {
@@ -164,12 +173,7 @@ bool ParsePublicHeader(std::string_view line, HeaderFields& fields) {
 }
 
 std::string PrivateHeader(int node, const std::string& alias) {
-  std::string line(kPrivateStart);
-  line += NumText(node);
-  line += kPrivateMiddle;
-  line += alias;
-  line += kPrivateEnd;
-  return line;
+  return Joined({kPrivateStart, NumText(node), kPrivateMiddle, alias, kPrivateEnd});
 }
 
 bool ParsePrivateHeader(std::string_view line, HeaderFields& fields) {
@@ -179,11 +183,7 @@ bool ParsePrivateHeader(std::string_view line, HeaderFields& fields) {
 }
 
 std::string ActionLine(int node, const std::string& text) {
-  std::string line(kActionStart);
-  line += NumText(node);
-  line += kActionMiddle;
-  line += text;
-  return line;
+  return Joined({kActionStart, NumText(node), kActionMiddle, text});
 }
 
 bool ParseActionLine(std::string_view line, ActionFields& fields) {
@@ -196,12 +196,7 @@ bool ParseActionLine(std::string_view line, ActionFields& fields) {
 }
 
 std::string CompanionPrefix(const std::string& label, const std::string& speaker) {
-  std::string line(kCompanionStart);
-  line += label;
-  line += kCompanionMiddle;
-  line += speaker;
-  line += kCompanionEnd;
-  return line;
+  return Joined({kCompanionStart, label, kCompanionMiddle, speaker, kCompanionEnd});
 }
 
 std::string CompanionLine(const CompanionFields& fields) {
@@ -221,12 +216,7 @@ bool ParseCompanionLine(std::string_view line, CompanionFields& fields) {
 }
 
 std::string NetworkHeader(const std::string& where, const std::string& speaker) {
-  std::string line(kNetworkStart);
-  line += where;
-  line += kNetworkMiddle;
-  line += speaker;
-  line += kNetworkEnd;
-  return line;
+  return Joined({kNetworkStart, where, kNetworkMiddle, speaker, kNetworkEnd});
 }
 
 bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {
@@ -240,11 +230,7 @@ bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {
 }
 
 std::string NetworkActionLine(const std::string& where, const std::string& text) {
-  std::string line(kNetActionStart);
-  line += where;
-  line += kNetActionMiddle;
-  line += text;
-  return line;
+  return Joined({kNetActionStart, where, kNetActionMiddle, text});
 }
 
 bool ParseNetworkActionLine(std::string_view line, NetworkFields& fields) {
@@ -275,13 +261,7 @@ MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
     return m;
   }
   HeaderFields header;
-  if (ParsePublicHeader(first, header)) {
-    m.kind = MessageKind::kPublic;
-    m.node = header.node;
-    m.alias = std::move(header.alias);
-    m.texts.assign(lines.begin() + 1, lines.end());
-    return m;
-  }
+  if (ParsePublicHeader(first, header)) return UnderHeader(MessageKind::kPublic, header, lines);
   ActionFields action;
   if (lines.size() == 1 && ParseActionLine(first, action)) {
     m.kind = MessageKind::kAction;
@@ -289,13 +269,7 @@ MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
     m.texts.push_back(std::move(action.text));
     return m;
   }
-  if (ParsePrivateHeader(first, header)) {
-    m.kind = MessageKind::kPrivate;
-    m.node = header.node;
-    m.alias = std::move(header.alias);
-    m.texts.assign(lines.begin() + 1, lines.end());
-    return m;
-  }
+  if (ParsePrivateHeader(first, header)) return UnderHeader(MessageKind::kPrivate, header, lines);
   m.texts = lines;
   return m;
 }

@@ -29,14 +29,7 @@ class MessageIntakeTest : public ::testing::Test, public NodeFixture {
 };
 
 TEST_F(MessageIntakeTest, HostileFilesAreRefusedAndTakenAwayAndOnlyThePlainOneIsRead) {
-  Put("secret", "TARGET TEXT");
-  ASSERT_EQ(symlink(P("secret").c_str(), P("PU000001.4").c_str()), 0);
-  ASSERT_EQ(mkfifo(P("PU000002.4").c_str(), 0660), 0);
-  {
-    std::ofstream big(P("PU000003.4"));
-    big.seekp((int64_t(2) << 30) - 1);
-    big.put('x');
-  }
+  PlantHostileMessageFiles(4);
   Put("PU000005.4", "a real line\r\n");
   const std::vector<std::string> names{"PU000001.4", "PU000002.4", "PU000003.4", "PU000005.4"};
   for (MessageNames from : {MessageNames::kSearched, MessageNames::kHeard}) {

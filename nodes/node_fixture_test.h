@@ -5,9 +5,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,19 @@ struct DoorDirFixture {
       }
     }
     return out;
+  }
+  // Message files for `node` that no node may read: PU000001 a link to the
+  // file "secret" ("TARGET TEXT"), PU000002 a FIFO, PU000003 a sparse file
+  // of 2 GB.
+  void PlantHostileMessageFiles(int node) {
+    const std::string ext = "." + std::to_string(node);
+    auto path = [this](const std::string& name) { return t.dir.path() + "/" + name; };
+    Put("secret", "TARGET TEXT");
+    ASSERT_EQ(symlink(path("secret").c_str(), path("PU000001" + ext).c_str()), 0);
+    ASSERT_EQ(mkfifo(path("PU000002" + ext).c_str(), 0660), 0);
+    std::ofstream big(path("PU000003" + ext));
+    big.seekp((int64_t(2) << 30) - 1);
+    big.put('x');
   }
   // A presence file for another node.
   void Present(int node, const std::string& alias = "X") {
