@@ -4,7 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "display/display.h"
+#include "nodes/line_shapes.h"
 #include "session/door.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline {
 namespace {
@@ -37,8 +43,8 @@ void Run(benchmark::State& state, const std::string& line, int16_t markup) {
 }
 
 void BM_ColorPrintPublicLine(benchmark::State& state) {
-  Run(state,
-      "}[} ~Node~  @ 5@}]} |Bob| : Hello everybody, is anyone up for a game of trivia tonight?", 1);
+  Run(state, PublicHeader(5, "Bob") + "Hello everybody, is anyone up for a game of trivia tonight?",
+      1);
 }
 BENCHMARK(BM_ColorPrintPublicLine);
 

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "chat/chat_state.h"
-#include "chat/node_files.h"
-#include "chat/public_lines.h"
-#include "chat/publish_message.h"
+#include "nodes/delivery.h"
+#include "nodes/line_shapes.h"
+#include "nodes/node_files.h"
+#include "nodes/publish_message.h"
 #include "session/door.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline {
 namespace {
@@ -30,10 +35,9 @@ struct DeliveryDoor {
     dir = mkdtemp(tmpl);
     door.door_dir = dir;
     door.session.NodeNumber = 1;
-    chat.Alias = "Bench";
     for (int node = 2; node <= 100; ++node) {
-      std::ofstream(dir + "/NOD." + std::to_string(node))
-          << "|Node:| " << node << " ^-^ Caller" << node << " @From@ Town\r\n";
+      std::ofstream(dir + "/" + PresenceName(std::to_string(node)))
+          << PresenceLine(node, "Caller" + std::to_string(node), "Town") << "\r\n";
     }
     for (int i = 0; i < unrelated; ++i)
       std::ofstream(dir + "/X" + std::to_string(10000 + i) + ".DAT");
@@ -55,15 +59,15 @@ struct DeliveryDoor {
   ClockEventWait events{clock};
   std::string dir;
   Door door;
-  ChatSession chat{door};
+  NodeSession node{door};
 };
 
 void BM_DeliverPublic99(benchmark::State& state) {
   DeliveryDoor d(int(state.range(0)));
-  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+  const std::vector<std::string> lines = {PublicHeader(1, "Bench"),
                                           "hello from the bench, one line of text"};
   for (auto _ : state) {
-    DeliverPublic(d.chat, lines);
+    DeliverPublic(d.node, lines);
     state.PauseTiming();
     d.Collect();
     d.clock.Advance(1000);
@@ -77,7 +81,7 @@ BENCHMARK(BM_DeliverPublic99)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)
 void BM_RecipientTests100(benchmark::State& state) {
   DeliveryDoor d(int(state.range(0)));
   for (auto _ : state) {
-    NodeDirectory dir(d.chat);
+    NodeDirectory dir(d.node);
     int present = 0;
     for (int k = 1; k <= kScanNodes; ++k)
       if (dir.IsPresent(k) && !dir.HasLockedOut(k, 1)) ++present;
@@ -98,12 +102,12 @@ void BM_PublishMessage99(benchmark::State& state) {
     inotify_add_watch(fd, d.dir.c_str(), IN_CREATE | IN_MOVED_TO);
     watchers.push_back(fd);
   }
-  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+  const std::vector<std::string> lines = {PublicHeader(1, "Bench"),
                                           "hello from the bench, one line of text"};
   std::vector<int> recipients;
   for (int k = 2; k <= 100; ++k) recipients.push_back(k);
   for (auto _ : state) {
-    PublishMessage(d.chat, lines, recipients);
+    PublishMessage(d.node, lines, recipients);
     state.PauseTiming();
     // The watchers read their events, as the sessions do.
     char buf[65536];

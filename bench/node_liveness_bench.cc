@@ -14,11 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "chat/chat_state.h"
-#include "chat/node_liveness.h"
-#include "chat/public_lines.h"
 #include "door/node_lock.h"
+#include "nodes/delivery.h"
+#include "nodes/line_shapes.h"
+#include "nodes/node_files.h"
+#include "nodes/node_liveness.h"
 #include "session/door.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline {
 namespace {
@@ -34,13 +39,12 @@ struct LiveDoor {
     dir = mkdtemp(tmpl);
     door.door_dir = dir;
     door.session.NodeNumber = 1;
-    chat.Alias = "Bench";
     int fd = -1;
     LockNodeFile(dir, 1, fd, 0);
     door.node_lock_fd = fd;
     for (int node = 2; node <= 100; ++node) {
-      std::ofstream(dir + "/NOD." + std::to_string(node))
-          << "|Node:| " << node << " ^-^ Caller" << node << " @From@ Town\r\n";
+      std::ofstream(dir + "/" + PresenceName(std::to_string(node)))
+          << PresenceLine(node, "Caller" + std::to_string(node), "Town") << "\r\n";
       if (mode == kNoLockFiles) continue;
       // Another open description's lock stands for the node's process.
       int lock = open((dir + "/" + NodeLockName(node)).c_str(), O_RDWR | O_CREAT, 0660);
@@ -69,16 +73,16 @@ struct LiveDoor {
   std::string dir;
   std::vector<int> held;
   Door door;
-  ChatSession chat{door};
+  NodeSession node{door};
 };
 
 void BM_DeliverPublic99Liveness(benchmark::State& state) {
   const Mode mode = Mode(state.range(0));
   LiveDoor d(mode);
-  const std::vector<std::string> lines = {"}[} ~Node~  @  1@}]} |Bench| : ",
+  const std::vector<std::string> lines = {PublicHeader(1, "Bench"),
                                           "hello from the bench, one line of text"};
   for (auto _ : state) {
-    DeliverPublic(d.chat, lines);
+    DeliverPublic(d.node, lines);
     state.PauseTiming();
     d.Collect();
     // Warm: well inside the time an answer holds; cold: past it.
@@ -100,7 +104,7 @@ void BM_NodeIsLive(benchmark::State& state) {
   LiveDoor d(kWarm);
   int node = 2;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(NodeIsLive(d.chat, node));
+    benchmark::DoNotOptimize(NodeIsLive(d.node, node));
     node = node == 100 ? 2 : node + 1;
     if (cold) d.clock.Advance(kLivenessCacheMs + 1);
   }

@@ -5,19 +5,19 @@
 #include <cstring>
 
 #include "bridge/network_text.h"
-#include "chat/chat_text.h"
-#include "chat/incoming.h"
-#include "chat/node_files.h"
-#include "chat/public_lines.h"
-#include "door/door_exit.h"
-#include "door/monitor_command.h"
+#include "nodes/delivery.h"
+#include "nodes/line_text.h"
+#include "nodes/message_intake.h"
+#include "nodes/node_files.h"
+#include "nodes/word_mask.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline {
 
-Bridge::Bridge(ChatSession& chat, const BridgeConfig& config,
+Bridge::Bridge(NodeSession& node, const BridgeConfig& config,
                std::unique_ptr<IrcConnection> connection)
-    : chat_(chat),
+    : node_(node),
       config_(config),
       link_(config, std::move(connection),
             IrcLinkEvents{
@@ -33,17 +33,18 @@ Bridge::Bridge(ChatSession& chat, const BridgeConfig& config,
       queue_(size_t(config.queue_lines), config.send_burst, config.send_interval_ms),
       channel_name_(SafeHeaderName(config.channel)) {}
 
-void Bridge::Log(const std::string& text) { SysopLog(chat_.door, "Bridge: " + text); }
+void Bridge::Log(const std::string& text) { SysopLog(node_.door, "Bridge: " + text); }
 
 void Bridge::Pass(bool search) {
-  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  const int64_t now = node_.door.io.clock->MonotonicMs();
+  // Files found empty while being written are looked at again.
+  UnwrittenDue(node_, now);
   if (search || last_search_ms_ < 0 || now - last_search_ms_ >= kSearchMs ||
-      chat_.door.heard.overflow) {
+      node_.door.heard.overflow) {
     last_search_ms_ = now;
-    chat_.door.heard = HeardMessages{};
-    ReadLocal(FindAll(chat_, "PU*." + std::to_string(chat_.Node())));
-  } else if (!chat_.door.heard.names.empty()) {
-    ReadLocal(HeardByAge(chat_));
+    ReadLocal(SearchMessages(node_), MessageNames::kSearched);
+  } else if (!node_.door.heard.names.empty()) {
+    ReadLocal(HeardByAge(node_), MessageNames::kHeard);
   }
   link_.Step(now);
   SendReady(now);
@@ -51,11 +52,12 @@ void Bridge::Pass(bool search) {
 }
 
 int Bridge::WaitMs() {
-  const int64_t now = chat_.door.io.clock->MonotonicMs();
+  const int64_t now = node_.door.io.clock->MonotonicMs();
   int64_t due = now + kSearchMs;
   if (last_search_ms_ >= 0) due = std::min(due, last_search_ms_ + kSearchMs);
   const int64_t link_due = link_.NextDueMs();
   if (link_due >= 0) due = std::min(due, link_due);
+  if (node_.unwritten.due_ms != 0) due = std::min(due, node_.unwritten.due_ms);
   // A connection with no room wakes the wait when it can write again.
   if (link_.InChannel() && link_.HasRoom()) {
     const int64_t ready = queue_.NextReadyMs(now);
@@ -66,51 +68,49 @@ int Bridge::WaitMs() {
 
 void Bridge::Quit() { link_.Quit("The board's bridge is closing"); }
 
-void Bridge::ReadLocal(const std::vector<std::string>& names) {
-  FileSystem& fs = *chat_.door.io.fs;
-  for (const std::string& name : names) {
-    const std::string path = chat_.Path(name);
-    std::string data;
-    // Message files are small; a bigger one is no chat line of a node.
-    int err = fs.ReadFile(path, data, 65536);
-    if (err == ENOENT) continue;
-    if (err == 0) {
-      HandleLocal(ClassifyLocalMessage(SplitLines(data)), name);
-    } else {
-      Log("cannot read " + path + ": " + std::string(std::strerror(err)) + "; it is removed");
-    }
-    if (int rm = fs.Remove(path); rm != 0 && rm != ENOENT) {
-      Log("cannot delete " + path + ": " + std::strerror(rm));
-    }
+void Bridge::ReadLocal(const std::vector<std::string>& names, MessageNames from) {
+  // Through the guard every node reads with: a planted link, FIFO or huge
+  // file never reaches the channel or the log.
+  const MessageIntake intake = TakeMessages(node_, names, from);
+  for (const MessageFile& file : intake.unreadable) {
+    if (file.err == ENOENT) continue;  // gone since the search: nothing to say
+    Log("cannot read " + file.path + ": " + std::strerror(file.err) + "; it is removed");
+    if (int rm = RemoveMessage(node_, file.path); rm != 0)
+      Log("cannot delete " + file.path + ": " + std::strerror(rm));
+  }
+  for (const MessageFile& file : intake.read) {
+    HandleLocal(ClassifyMessage(SplitLines(file.data)), file.name);
+    if (int rm = RemoveMessage(node_, file.path); rm != 0)
+      Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
 }
 
 std::string Bridge::SenderAlias(int node) {
-  NodeDirectory dir(chat_);
+  NodeDirectory dir(node_);
   std::string line;
-  if (ReadFirstLine(chat_, dir.PresencePath(node), line) != 0)
+  if (ReadFirstLine(node_, dir.PresencePath(node), line) != 0)
     return "Node " + std::to_string(node);
   std::string alias = PresenceAlias(line);
   return alias.empty() ? "Node " + std::to_string(node) : alias;
 }
 
-void Bridge::HandleLocal(const LocalMessage& msg, const std::string& name) {
+void Bridge::HandleLocal(const MessageParts& msg, const std::string& name) {
   switch (msg.kind) {
-    case LocalKind::kPublic:
-      if (msg.node == chat_.Node()) return;
+    case MessageKind::kPublic:
+      if (msg.node == node_.Node()) return;
       for (const std::string& text : msg.texts) Forward(msg.alias, text, false);
       return;
-    case LocalKind::kAction:
-      if (msg.node == chat_.Node()) return;
+    case MessageKind::kAction:
+      if (msg.node == node_.Node()) return;
       Forward(SenderAlias(msg.node), msg.texts.front(), true);
       return;
-    case LocalKind::kPrivate:
+    case MessageKind::kPrivate:
       AnswerNames(msg);
       return;
-    case LocalKind::kCompanion:
-    case LocalKind::kFromNetwork:
+    case MessageKind::kCompanion:
+    case MessageKind::kFromNetwork:
       return;
-    case LocalKind::kOther:
+    case MessageKind::kOther:
       Log("a line for the bridge's node alone (" + name + ") was dropped: " +
           (msg.texts.empty() ? std::string() : msg.texts.front().substr(0, 60)));
       return;
@@ -126,12 +126,11 @@ void Bridge::Forward(const std::string& alias, const std::string& text, bool act
   }
 }
 
-void Bridge::AnswerNames(const LocalMessage& msg) {
+void Bridge::AnswerNames(const MessageParts& msg) {
   const std::string to = std::to_string(msg.node);
-  NodeDirectory dir(chat_);
-  if (msg.node < 1 || !dir.IsPresent(msg.node) || dir.HasLockedOut(msg.node, chat_.Node())) return;
-  std::vector<std::string> lines{"^Private^ Message from ~Node~ @" + NumText(chat_.Node()) +
-                                 " -@ }" + chat_.Alias + " :} "};
+  NodeDirectory dir(node_);
+  if (msg.node < 1 || !dir.IsPresent(msg.node) || dir.HasLockedOut(msg.node, node_.Node())) return;
+  std::vector<std::string> lines{PrivateHeader(node_.Node(), channel_name_)};
   std::string text;
   if (!link_.InChannel()) {
     text = "The link to " + channel_name_ + " is down; the bridge is trying again.";
@@ -146,7 +145,7 @@ void Bridge::AnswerNames(const LocalMessage& msg) {
     }
   }
   for (std::string& line : WrapText(text, kMessageWidth, kMessageLines)) lines.push_back(line);
-  WriteMessageFile(chat_, to, lines);
+  WriteMessageFile(node_, to, lines);
 }
 
 void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool action) {
@@ -164,11 +163,13 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   where = SafeHeaderName(NetworkTextToCp437(where));
   if (tagged) peers_[IrcFold(nick)] = where;
   body = NetworkTextToCp437(body);
-  if (mask_network_text) {
-    speaker = mask_network_text(speaker);
-    where = mask_network_text(where);
-    body = mask_network_text(body);
-  }
+  // GABLINE.INI's masked words apply to what the network says, as to what
+  // callers type. (The record of recent lines takes what is published like
+  // every public line.)
+  const std::vector<std::string>& masked = node_.door.sysop.MaskedWords;
+  speaker = MaskWords(speaker, masked);
+  where = MaskWords(where, masked);
+  body = MaskWords(body, masked);
   std::vector<std::string> lines;
   if (action) {
     // A plain IRC user's action reads "nick waves", as IRC clients show it;
@@ -189,7 +190,7 @@ void Bridge::Publish(const std::vector<std::string>& lines) {
   // Every present node but the bridge's own, lockouts honoured, in order;
   // kept in the record of recent lines for late joiners like any public
   // line.
-  DeliverPublic(chat_, lines);
+  DeliverPublic(node_, lines);
 }
 
 void Bridge::PeerJoined(const std::string& nick) {

@@ -9,17 +9,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge_config.h"
-#include "bridge/bridge_lines.h"
 #include "bridge/irc_link.h"
 #include "bridge/send_queue.h"
-#include "chat/chat_state.h"
+#include "nodes/line_shapes.h"
+#include "nodes/message_intake.h"
+#include "nodes/node_session.h"
+#include "sys/event_wait.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
@@ -34,17 +36,17 @@ class Bridge {
   // How often a queue waiting for the link is reported in the sysop log.
   static constexpr int64_t kQueueReportMs = 30000;
 
-  // `chat` is the bridge's node, already holding its lock and presence.
-  Bridge(ChatSession& chat, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
+  // `node` is the bridge's node, already holding its lock and presence.
+  Bridge(NodeSession& node, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
 
   // One pass: the local messages waiting (all of them when `search`, else
   // those the wake socket named), the network, and what may be sent now.
   void Pass(bool search);
   // When the next pass is due without input, as a wait from now (ms).
   int WaitMs();
-  // The descriptors to wait on: the link's (and whether for writing).
-  int LinkFd() const { return link_.Fd(); }
-  bool LinkWantsWrite() const { return link_.WantsWrite(); }
+  // What to wait on for the link: its handle, for input and, while output
+  // waits, for room to write.
+  WaitOn LinkWait() const { return WaitOn{link_.Handle(), true, link_.WantsWrite()}; }
   // Says goodbye to the network.
   void Quit();
 
@@ -52,16 +54,11 @@ class Bridge {
   const SendQueue& Queue() const { return queue_; }
   bool LinkUp() const { return link_.InChannel(); }
 
-  // The sysop's word mask, which network text passes before the room sees
-  // it; unset: the text is kept as it is. (The record of recent lines
-  // takes what is published like every public line.)
-  std::function<std::string(const std::string&)> mask_network_text;
-
  private:
-  void ReadLocal(const std::vector<std::string>& names);
-  void HandleLocal(const LocalMessage& msg, const std::string& name);
+  void ReadLocal(const std::vector<std::string>& names, MessageNames from);
+  void HandleLocal(const MessageParts& msg, const std::string& name);
   void Forward(const std::string& alias, const std::string& text, bool action);
-  void AnswerNames(const LocalMessage& msg);
+  void AnswerNames(const MessageParts& msg);
   void FromNetwork(const std::string& nick, const std::string& text, bool action);
   void PeerJoined(const std::string& nick);
   void PeerLeft(const std::string& nick);
@@ -73,11 +70,11 @@ class Bridge {
   std::string SenderAlias(int node);
   void Log(const std::string& text);
 
-  ChatSession& chat_;
+  NodeSession& node_;
   const BridgeConfig& config_;
   IrcLink link_;
   SendQueue queue_;
-  std::string channel_name_;  // the channel as a header shows it
+  std::string channel_name_;  // the channel as a header shows it: the bridge's alias
   bool told_down_ = false;    // the room was told the link is down
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;

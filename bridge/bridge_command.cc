@@ -5,16 +5,12 @@
 #include "bridge/bridge.h"
 #include "bridge/bridge_config.h"
 #include "bridge/network_text.h"
-#include "chat/node_files.h"
-#include "chat/word_mask.h"
-#include "door/door_exit.h"
-#include "door/node_lock.h"
+#include "door/real_platform.h"
 #include "door/sysop_settings_load.h"
 #include "door/wait.h"
+#include "nodes/node_start.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
-#include "sys/fd_wait.h"
-#include "sys/file_services.h"
-#include "sys/system_log.h"
 #include "terminal/text.h"
 
 namespace gabline {
@@ -24,26 +20,54 @@ namespace {
 constexpr int kLocBridge = 590;
 
 // Says why the bridge does not start, on standard error and in the log.
-int Refuse(Door& door, std::ostream& err, const std::string& why) {
+bool Refuse(Door& door, std::ostream& err, const std::string& why) {
   err << "gabline BRIDGE: " << why << "\n";
   SysopLog(door, "Bridge not started: " + why);
-  return 1;
+  return false;
 }
 
-// Reads the wake socket and the watch into door.heard; true when a full
-// search is needed (an untrusted watch, lost events).
-bool TakeHints(Door& door, const FdWait& wake, const FdWait& watch) {
-  const std::string pattern = "PU*." + std::to_string(door.session.NodeNumber);
-  auto own = [&pattern](std::string_view name) { return DosWildcardMatch(pattern, name); };
-  if (wake.ready && door.wake) door.wake->Drain(own, door.heard);
-  if (watch.ready && door.io.watch != nullptr) {
-    std::vector<std::string> names;
-    bool overflow = false;
-    door.io.watch->DrainMatching(own, names, overflow);
-    for (auto& name : names) door.heard.Add(std::move(name));
-    if (overflow) door.heard.overflow = true;
+// Reads BRIDGE.INI, or the settings file the second word names: a second
+// bridge of the room (to another channel or network) names its own, a name
+// in the door directory, never a path.
+bool LoadSettings(Door& door, const std::vector<std::string>& args, BridgeConfig& config,
+                  std::ostream& err) {
+  const std::string settings = args.size() > 1 ? args[1] : kBridgeSettingsName;
+  if (args.size() > 2 || settings.empty() || settings.find('/') != std::string::npos ||
+      settings.front() == '.') {
+    return Refuse(
+        door, err,
+        "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
   }
-  return door.io.watch == nullptr || !door.io.watch->Trusted() || door.heard.overflow;
+  if (Status loaded = LoadBridgeConfig(*door.io.fs, door.door_dir, settings, config);
+      !loaded.ok()) {
+    return Refuse(door, err, loaded.text());
+  }
+  // What the file had that did not stop the bridge (a line too long).
+  for (const std::string& notice : config.notices) SysopLog(door, notice);
+  return true;
+}
+
+// Takes the bridge's node as every node takes its own, present under the
+// channel's name from the IRC server.
+bool TakeBridgeNode(NodeSession& node, const BridgeConfig& config, std::ostream& err) {
+  Door& door = node.door;
+  const std::string number = std::to_string(config.node);
+  door.session.NodeNumber = int16_t(config.node);
+  door.session.UserCity = "IRC " + config.server.host;
+  try {
+    TakeNode(node, kLocBridge);
+  } catch (const DoorError& e) {
+    if (e.code() == kErrFileAlreadyOpen)
+      return Refuse(door, err,
+                    "node " + number + " is in use by another session (BRIDGE.INI, Node)");
+    return Refuse(door, err, "cannot take node " + number + ": " + e.what());
+  }
+  try {
+    WritePresenceFile(node, SafeHeaderName(config.channel));
+  } catch (const DoorError& e) {
+    return Refuse(door, err, "cannot take node " + number + ": " + e.what());
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,72 +76,8 @@ bool IsBridgeCommand(const std::vector<std::string>& args) {
   return !args.empty() && Upper(args[0]) == "BRIDGE";
 }
 
-int RunBridgeCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,
-                     std::ostream& err) {
-  NullChannel channel;
-  HeadlessConsole console;
-  InotifyDirWatch watch(dir);
-  Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
-  // A sysop log that cannot be written goes to syslog, as for every node.
-  platform.system_log = &DefaultSystemLog();
-  Door door(platform);
-  door.door_dir = dir;
-  // A second bridge of the room (to another channel or network) names its
-  // own settings file; it is a name in the door directory, never a path.
-  const std::string settings = args.size() > 1 ? args[1] : kBridgeSettingsName;
-  if (args.size() > 2 || settings.empty() || settings.find('/') != std::string::npos ||
-      settings.front() == '.') {
-    return Refuse(
-        door, err,
-        "usage: gabline BRIDGE [settings file in the door directory, default BRIDGE.INI]");
-  }
-  BridgeConfig config;
-  if (Status loaded = LoadBridgeConfig(*door.io.fs, dir, settings, config); !loaded.ok()) {
-    return Refuse(door, err, loaded.text());
-  }
-  door.session.NodeNumber = int16_t(config.node);
-  for (const std::string& notice : config.notices) SysopLog(door, notice);
-
-  int lock_fd = -1;
-  try {
-    if (LockNodeFile(dir, config.node, lock_fd, kLocBridge) == NodeLockResult::kBusy) {
-      return Refuse(door, err,
-                    "node " + std::to_string(config.node) +
-                        " is in use by another session (BRIDGE.INI, Node)");
-    }
-  } catch (const DoorError& e) {
-    return Refuse(door, err,
-                  std::string("cannot lock node ") + std::to_string(config.node) + ": " + e.what());
-  }
-  door.node_lock_fd = lock_fd;
-
-  ChatSession chat(door);
-  chat.Alias = SafeHeaderName(config.channel);
-  door.session.UserCity = "IRC " + config.server.host;
-  try {
-    StartupCleanup(chat);
-    WritePresenceFile(chat);
-  } catch (const DoorError& e) {
-    return Refuse(door, err,
-                  std::string("cannot take node ") + std::to_string(config.node) + ": " + e.what());
-  }
-  if (Status made = WakeSocket::Open(dir, config.node, door.wake); !made.ok())
-    SysopLog(door, "Bridge: no wake socket (" + made.text() + "); searching instead");
-  InstallHangupSignals(door);
-  std::signal(SIGINT, [](int) { std::raise(SIGTERM); });
-
-  SysopLog(door, "Bridge started on node " + std::to_string(config.node) + " for " +
-                     config.channel + " on " + config.server.host + " port " +
-                     std::to_string(config.server.port) + (config.server.tls ? " (TLS)" : ""));
-  // GABLINE.INI's masked words apply to what the network says, as to
-  // what callers type.
-  LoadSysopSettings(door);
-  Bridge bridge(chat, config, MakeIrcConnection(config.server));
-  if (!door.sysop.MaskedWords.empty()) {
-    bridge.mask_network_text = [&door](const std::string& text) {
-      return MaskWords(text, door.sysop.MaskedWords);
-    };
-  }
+void RunBridge(NodeSession& node, Bridge& bridge) {
+  Door& door = node.door;
   bool search = true;
   while (!TakeHangupSignal(door)) {
     try {
@@ -127,17 +87,35 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
       // bridge goes on; the next pass tries again.
       SysopLog(door, std::string("Bridge: ") + e.what());
     }
-    std::vector<FdWait> fds{
-        FdWait{bridge.LinkFd(), bridge.LinkWantsWrite()},
-        FdWait{door.wake ? door.wake->Fd() : -1},
-        FdWait{watch.Fd()},
-    };
-    WaitOnFds(fds, bridge.WaitMs());
-    search = TakeHints(door, fds[1], fds[2]);
+    // The door's one wait, on the link besides the wake socket, the watch
+    // and the hang-up signals; what they name lands in door.heard.
+    std::vector<WaitOn> link{bridge.LinkWait()};
+    WaitForEventsAnd(door, link, bridge.WaitMs());
+    // An untrusted watch's silence means nothing: every pass searches.
+    search = door.io.watch == nullptr || !door.io.watch->Trusted();
   }
   bridge.Quit();
+}
+
+int RunBridgeCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,
+                     std::ostream& err) {
+  RealPlatform platform(clock, dir);
+  Door door(platform.platform());
+  door.door_dir = dir;
+  BridgeConfig config;
+  NodeSession node(door);
+  if (!LoadSettings(door, args, config, err) || !TakeBridgeNode(node, config, err)) return 1;
+  // Ctrl-C in the sysop's terminal stops it as SIGTERM does.
+  std::signal(SIGINT, [](int) { std::raise(SIGTERM); });
+  SysopLog(door, "Bridge started on node " + std::to_string(config.node) + " for " +
+                     config.channel + " on " + config.server.host + " port " +
+                     std::to_string(config.server.port) + (config.server.tls ? " (TLS)" : ""));
+  // GABLINE.INI's masked words apply to what the network says.
+  LoadSysopSettings(door);
+  Bridge bridge(node, config, MakeIrcConnection(config.server));
+  RunBridge(node, bridge);
   try {
-    QuitCleanup(chat);
+    QuitCleanup(node);
   } catch (const DoorError& e) {
     SysopLog(door, std::string("Bridge: ") + e.what());
   }

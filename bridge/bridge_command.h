@@ -11,8 +11,18 @@
 
 namespace gabline {
 
+class Bridge;
+struct NodeSession;
+
 // True when the first word is BRIDGE (in any case).
 bool IsBridgeCommand(const std::vector<std::string>& args);
+
+// The bridge's loop on its node, until SIGTERM, SIGHUP or SIGINT (or
+// node.door.hangup_requested): one pass, then the door's wait
+// (door/wait.h) on the link, the wake socket, the watch and the signals
+// for as long as the bridge has nothing to do, on the door's clock and its
+// wait (a test's are its own). Says goodbye to the network at the end.
+void RunBridge(NodeSession& node, Bridge& bridge);
 
 // Runs the bridge in door directory `dir` until SIGTERM, SIGHUP or SIGINT,
 // with the settings of BRIDGE.INI or of the file the second word names

@@ -7,10 +7,11 @@
 #include <filesystem>
 
 #include "bridge/scripted_irc_test_support.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
-#include "chat/public_lines.h"
-#include "chat/recent_record.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
+#include "nodes/recent_record.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -24,21 +25,11 @@ constexpr int kBridgeNode = 50;
 struct BridgeFixture : ::testing::Test {
   BridgeFixture() {
     t.door.session.NodeNumber = kBridgeNode;
-    chat.Alias = "#gabline";
-    config.server.host = "irc.test";
-    config.channel = "#gabline";
-    config.nick = "boardone";
-    config.node = kBridgeNode;
     config.password = "sekrit-pw";
-    config.bbs_name = "Board One";
-    config.send_burst = 100;
-    config.send_interval_ms = 0;
-    config.reconnect_seconds = 5;
-    config.queue_lines = 3;
-    WritePresenceFile(chat);
+    WritePresenceFile(node, "#gabline");
   }
   std::unique_ptr<Bridge> Make() {
-    return std::make_unique<Bridge>(chat, config,
+    return std::make_unique<Bridge>(node, config,
                                     std::make_unique<testing::ScriptedIrcConnection>(server));
   }
   // A bridge joined to the channel, with what it said on the way forgotten.
@@ -63,7 +54,7 @@ struct BridgeFixture : ::testing::Test {
   // The message files node `node` got, each as its lines, oldest first;
   // they are removed as a node would.
   std::vector<std::vector<std::string>> Got(int node) {
-    ChatSession reader(t.door);
+    NodeSession reader(t.door);
     std::vector<std::vector<std::string>> out;
     for (const std::string& name : FindAll(reader, "PU*." + std::to_string(node))) {
       out.push_back(SplitLines(t.dir.Read(name)));
@@ -75,8 +66,8 @@ struct BridgeFixture : ::testing::Test {
   void Say(const std::string& line) { server.to_bridge.push_back(line); }
 
   testing::TestDoor t;
-  ChatSession chat{t.door};
-  BridgeConfig config;
+  NodeSession node{t.door};
+  BridgeConfig config = testing::TestBridgeConfig(kBridgeNode, 3);
   testing::ScriptedIrcServer server;
 };
 
@@ -114,7 +105,7 @@ TEST_F(BridgeFixture, LocalLinesGoToTheChannelAndNothingElseDoes) {
                           "PRIVMSG #gabline :<Bob@Board One> second",
                           "PRIVMSG #gabline :\1ACTION <Bob@Board One> Bob hugs Sue\1"));
   EXPECT_THAT(Log(), HasSubstr("was dropped: Bob (node 5) winks at you"));
-  ChatSession reader(t.door);
+  NodeSession reader(t.door);
   EXPECT_TRUE(FindAll(reader, "PU*.50").empty());  // every file read and removed
 }
 
@@ -285,11 +276,7 @@ TEST_F(BridgeFixture, NetworkLinesAreMaskedAndKeptForLateJoiners) {
   t.door.sysop.RecentLines = 10;
   auto b = Joined();
   Present(3, "Ann");
-  b->mask_network_text = [](const std::string& text) {
-    std::string out = text;
-    for (size_t p; (p = out.find("darn")) != std::string::npos;) out.replace(p, 4, "****");
-    return out;
-  };
+  t.door.sysop.MaskedWords = {"darn"};
   Say(":alice!u@h PRIVMSG #gabline :darn it");
   b->Pass(false);
   auto got = Got(3);

@@ -12,7 +12,9 @@ IrcLink::IrcLink(const BridgeConfig& config, std::unique_ptr<IrcConnection> conn
   backoff_ms_ = int64_t(config_.reconnect_seconds) * 1000;
 }
 
-int IrcLink::Fd() const { return state_ == State::kClosed ? -1 : conn_->Fd(); }
+WaitHandle IrcLink::Handle() const {
+  return state_ == State::kClosed ? WaitHandle() : conn_->Handle();
+}
 
 bool IrcLink::WantsWrite() const { return state_ != State::kClosed && conn_->Unsent() > 0; }
 

@@ -64,8 +64,9 @@ class IrcLink {
   // listed them.
   const std::set<std::string>& Names() const { return names_; }
   const std::string& Nick() const { return nick_; }
-  // Descriptor to poll (-1 while closed) and whether to wait for writing.
-  int Fd() const;
+  // What to wait on (no handle while closed) and whether to wait for room
+  // to write.
+  WaitHandle Handle() const;
   bool WantsWrite() const;
   // When Step next has something to do without input (-1: nothing).
   int64_t NextDueMs() const;

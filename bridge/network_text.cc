@@ -237,4 +237,29 @@ std::vector<std::string> SplitUtf8(std::string_view text, size_t max_bytes) {
   return pieces;
 }
 
+std::string TaggedText(std::string_view alias, std::string_view bbs, std::string_view text) {
+  std::string out = "<";
+  out += alias;
+  out += '@';
+  out += bbs;
+  out += "> ";
+  out += text;
+  return out;
+}
+
+bool ParseTaggedText(std::string_view text, std::string& speaker, std::string& where,
+                     std::string& body) {
+  if (text.size() < 5 || text.front() != '<') return false;
+  const size_t close = text.find("> ");
+  const size_t end = close == text.npos && text.back() == '>' ? text.size() - 1 : close;
+  if (end == text.npos) return false;
+  std::string_view inside = text.substr(1, end - 1);
+  const size_t at = inside.rfind('@');
+  if (at == inside.npos || at == 0 || at + 1 == inside.size()) return false;
+  speaker = std::string(inside.substr(0, at));
+  where = std::string(inside.substr(at + 1));
+  body = end + 2 <= text.size() ? std::string(text.substr(end + 2)) : std::string();
+  return true;
+}
+
 }  // namespace gabline

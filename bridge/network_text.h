@@ -46,4 +46,13 @@ std::string SettingToNetworkText(std::string_view text);
 // character.
 std::vector<std::string> SplitUtf8(std::string_view text, size_t max_bytes);
 
+// The network text for a local line: "<" + alias + "@" + bbs + "> " + text,
+// the form in which the bridges name the caller and the board.
+std::string TaggedText(std::string_view alias, std::string_view bbs, std::string_view text);
+
+// A text in the tagged form, taken apart; false for any other text (a plain
+// IRC user's).
+bool ParseTaggedText(std::string_view text, std::string& speaker, std::string& where,
+                     std::string& body);
+
 }  // namespace gabline

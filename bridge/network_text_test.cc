@@ -108,5 +108,32 @@ TEST(NetworkText, BoardNameSettingInEitherCharacterSet) {
   EXPECT_EQ(SettingToNetworkText("Plain\x01"), "Plain");
 }
 
+TEST(NetworkText, TaggedTextNamesCallerAndBoard) {
+  EXPECT_EQ(TaggedText("Bob", "Board One", "hi"), "<Bob@Board One> hi");
+  struct Case {
+    std::string text;
+    bool tagged;
+    std::string speaker, where, body;
+  };
+  const Case cases[] = {
+      {"<Bob@Board One> hi", true, "Bob", "Board One", "hi"},
+      {"<bob@home@Board One> hi > there", true, "bob@home", "Board One", "hi > there"},
+      {"<Bob@Board One> ", true, "Bob", "Board One", ""},
+      {"<Bob@Board One>", true, "Bob", "Board One", ""},
+      {"<Bob> hi", false, "", "", ""},
+      {"<@Board> hi", false, "", "", ""},
+      {"<Bob@> hi", false, "", "", ""},
+      {"plain words", false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string speaker, where, body;
+    EXPECT_EQ(ParseTaggedText(c.text, speaker, where, body), c.tagged) << c.text;
+    if (!c.tagged) continue;
+    EXPECT_EQ(speaker, c.speaker) << c.text;
+    EXPECT_EQ(where, c.where) << c.text;
+    EXPECT_EQ(body, c.body) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace gabline

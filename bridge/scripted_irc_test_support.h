@@ -1,15 +1,33 @@
 // The test double of the bridge's IRC connection: a scripted server. Tests
 // queue the lines the server "sends", read back what the bridge sent, and
-// make the connection fail or refuse to open.
+// make the connection fail or refuse to open. And the settings of a test
+// bridge.
 #pragma once
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_config.h"
 #include "sys/irc_connection.h"
 
 namespace gabline::testing {
+
+// The settings of a test bridge: node `node` of "Board One", #gabline on
+// irc.test as boardone, reconnecting after 5 s, sending without pause.
+inline BridgeConfig TestBridgeConfig(int node, int queue_lines) {
+  BridgeConfig config;
+  config.server.host = "irc.test";
+  config.channel = "#gabline";
+  config.nick = "boardone";
+  config.node = node;
+  config.bbs_name = "Board One";
+  config.send_burst = 100;
+  config.send_interval_ms = 0;
+  config.reconnect_seconds = 5;
+  config.queue_lines = queue_lines;
+  return config;
+}
 
 struct ScriptedIrcServer {
   std::deque<std::string> to_bridge;  // lines the bridge receives next
@@ -46,7 +64,7 @@ class ScriptedIrcConnection : public IrcConnection {
     s_.open = true;
     return Status();
   }
-  int Fd() const override { return -1; }
+  WaitHandle Handle() const override { return {}; }
   void SendLine(const std::string& line) override {
     if (s_.never_reads) {
       s_.unsent += line.size() + 2;

@@ -3,14 +3,16 @@
 #include <cerrno>
 
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
-#include "chat/word_mask.h"
 #include "display/clear_screen.h"
 #include "display/display.h"
-#include "door/door_exit.h"
+#include "nodes/delivery.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
+#include "nodes/word_mask.h"
 #include "session/file_failure.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 #include "sys/sysop_file_links.h"
@@ -115,10 +117,6 @@ std::string FillAction(const std::string& text, const std::string& alias, char m
     }
   }
   return out;
-}
-
-std::string ActionLine(int node, const std::string& filled) {
-  return "^[^@Node " + NumText(node) + "@^]^ - " + filled;
 }
 
 void NextActionCell(int& row, int& col) {

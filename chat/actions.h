@@ -40,9 +40,6 @@ ActionSearch FindAction(const ActionTable& table, const std::string& command, st
 std::string FillAction(const std::string& text, const std::string& alias, char mark,
                        const std::string& value);
 
-// The line "A" delivers: "^[^@Node " + " n" + "@^]^ - " + the filled text.
-std::string ActionLine(int node, const std::string& filled);
-
 // Where "C" shows the next name after the one at (row, col): down the
 // column to row 15, then the top of the next column (1, 11, ... 61); the
 // last column goes on downwards.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -67,7 +68,7 @@ class ActionCommandTest : public ::testing::Test, public ChatFixture {
  protected:
   ActionCommandTest() {
     MakePlain();
-    WritePresenceFile(chat);
+    WritePresenceFile(chat, chat.Alias);
     Put("action.dat", "/HUG  \r\n% hugs ~ tightly!\r\n");
     Put("paction.dat", "/WINK\n% (node #) winks at you\n");
   }

@@ -4,10 +4,12 @@
 
 #include "chat/caller_names.h"
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
-#include "chat/word_mask.h"
 #include "door/door_exit.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
+#include "nodes/word_mask.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 namespace {

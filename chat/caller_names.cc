@@ -41,17 +41,6 @@ std::string LooksLike(std::string_view alias) {
   return out;
 }
 
-std::string PresenceAlias(std::string_view line) {
-  constexpr std::string_view kBefore = " ^-^ ";
-  constexpr std::string_view kAfter = " @From@ ";
-  size_t start = line.find(kBefore);
-  if (start == std::string_view::npos) return "";
-  start += kBefore.size();
-  size_t end = line.rfind(kAfter);
-  if (end == std::string_view::npos || end < start) return "";
-  return std::string(line.substr(start, end - start));
-}
-
 std::string MarkedAlias(const NameCheck& check) {
   const std::string looks = LooksLike(check.alias);
   if (looks.empty()) return check.alias;

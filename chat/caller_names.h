@@ -31,10 +31,6 @@ bool IsBanned(const std::vector<std::string>& banned, std::string_view name);
 // alike on the screen compare equal here.
 std::string LooksLike(std::string_view alias);
 
-// The chat name from a presence line ("|Node:| n ^-^ alias @From@ city");
-// empty when the line is not one.
-std::string PresenceAlias(std::string_view line);
-
 // What decides whether a chat name needs its mark.
 struct NameCheck {
   std::string alias;                 // the chat name chosen

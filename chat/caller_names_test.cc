@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/node_files.h"
-
 namespace gabline {
 namespace {
 
@@ -41,12 +39,6 @@ TEST(CallerNamesTest, BannedNamesAreComparedAsTheyLookOnTheScreen) {
   EXPECT_FALSE(IsBanned(banned, "TrollFace"));
   EXPECT_TRUE(IsBanned({"|Troll|  Face"}, "troll face"));  // the list's entries alike
   EXPECT_FALSE(IsBanned({"||"}, "~~"));                    // nothing left: no name
-}
-
-TEST(CallerNamesTest, ThePresenceLinesAliasComesBackOut) {
-  EXPECT_EQ(PresenceAlias(PresenceLine(7, "Sam ^-^ Sysop", "Springfield")), "Sam ^-^ Sysop");
-  EXPECT_EQ(PresenceAlias(PresenceLine(7, "", "Springfield")), "");
-  EXPECT_EQ(PresenceAlias("not a presence line"), "");
 }
 
 TEST(CallerNamesTest, ANameThatLooksLikeTheSysopsOrAPresentCallersIsMarked) {

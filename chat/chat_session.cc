@@ -4,9 +4,7 @@
 #include "chat/alias_choice.h"
 #include "chat/chance.h"
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
 #include "chat/idle_loop.h"
-#include "chat/node_files.h"
 #include "chat/private_lockout.h"
 #include "chat/public_lines.h"
 #include "chat/recent_lines.h"
@@ -19,6 +17,9 @@
 #include "door/door_start.h"
 #include "door/error_report.h"
 #include "door/terminal_io.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -90,10 +91,12 @@ void ChatVisit(ChatSession& chat) {
   chat.chance.SeedFromClock(*door.io.clock);
 
   ClearScreen(door);
-  StartupCleanup(chat);
+  // The door's start-up holds the node already; what an earlier session on
+  // it left goes now, before the caller is asked for an alias.
+  TakeNode(chat, kLocNodeLock);
 
   ChooseAlias(chat);
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   NoteArrival(chat);
 
   ClearScreen(door);

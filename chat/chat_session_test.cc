@@ -4,8 +4,9 @@
 
 #include "chat/chat_fixture_test.h"
 #include "chat/idle_loop.h"
-#include "chat/node_files.h"
 #include "chat/who_help.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -25,7 +26,7 @@ class ChatSessionTest : public ::testing::Test, public ChatFixture {
 TEST_F(ChatSessionTest, IdleAtThePromptPastTheTimeEndsTheVisit) {
   t.door.session.TimeLeft = 3;
   t.door.session.TimeLeftNow = 3;
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_THROW(CommandPrompt(chat), DoorEnded);
   const std::string sent = t.channel.TakeSent();
@@ -69,7 +70,7 @@ TEST_F(ChatSessionTest, AMessageForAnIdleCallerIsShownAndThePromptFollows) {
 }
 
 TEST_F(ChatSessionTest, ACompanionLineComesWhileTheCallerIdles) {
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   Put("5.ART", "7\r\nSally\r\n3\r\nhi %\r\nhi %\r\nhi %\r\n");
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_FALSE(IdleUntilKey(chat));
@@ -134,7 +135,7 @@ TEST_F(ChatSessionTest, AnEmptyPresenceFileIsPassedOver) {
 }
 
 TEST_F(ChatSessionTest, QuitRemovesPresenceAndOwnLockouts) {
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   Put("5LOC.3", "locked out\r\n");
   Put("3LOC.5", "locked out\r\n");
   EXPECT_THROW(QuitChat(chat), DoorEnded);
@@ -166,9 +167,10 @@ TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
     pos = found + text.size();
   }
   // The earlier caller's message went before the alias prompt; the quit
-  // took the presence file.
+  // took the presence file. The node's lock file (taken by the visit, as
+  // the door's start-up takes it) is never removed.
   EXPECT_EQ(sent.find("left for an earlier caller"), std::string::npos);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "brief.asc"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "NODE5.LCK", "brief.asc"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "door/terminal_io.h"
 #include "door/time_limits.h"
 #include "door/wait.h"
+#include "nodes/message_intake.h"
 
 namespace gabline {
 namespace {

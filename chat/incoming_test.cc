@@ -1,12 +1,17 @@
 #include "chat/incoming.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
+#include "nodes/message_intake.h"
+#include "nodes/node_files.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 namespace {
@@ -20,6 +25,7 @@ class IncomingTest : public ::testing::Test, public ChatFixture {
     sender_door.door.session.NodeNumber = 3;
     sender_door.door.door_dir = t.dir.path();
   }
+  std::string Path(const std::string& name) const { return t.dir.path() + "/" + name; }
   // Node 3 writes one message to node 4 at the sender's clock.
   void Send(const std::string& text) { ASSERT_TRUE(WriteMessageFile(sender, "4", {text})); }
 
@@ -158,6 +164,29 @@ TEST_F(IncomingTest, AFileWaitingForALaterLookIsShownInItsPlaceAmongHeardOnes) {
   t.door.heard.Add("PU143006.4");
   EXPECT_TRUE(ShowHeardIncoming(chat));
   EXPECT_EQ(t.channel.TakeSent(), "\r\nolder\r\n\r\nnewer\r\n");
+}
+
+TEST_F(IncomingTest, HostileFilesAreTakenAwayLoggedAndThePlainOneStillShown) {
+  PlantHostileMessageFiles(4);
+  ASSERT_EQ(mkdir(Path("PU000004.4").c_str(), 0770), 0);
+  Put("PU000005.4", "a real line\r\n");
+
+  EXPECT_TRUE(ShowIncoming(chat));
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("a real line"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("TARGET"), std::string::npos) << sent;
+  // Only the names went: the link's target is as it was.
+  EXPECT_EQ(Get("secret"), "TARGET TEXT");
+  EXPECT_EQ(Matching("PU", ".4"), std::vector<std::string>{"PU000004.4"});
+  const std::string log = Get(kSysopLogName);
+  for (const char* line :
+       {"PU000001.4 is a symbolic link: removed unread", "PU000002.4 is a FIFO: removed unread",
+        "PU000003.4 is larger than 64 KB: removed unread"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // A directory is no file a search finds: it stays, and nothing more is said.
+  EXPECT_FALSE(ShowIncoming(chat));
+  EXPECT_EQ(Get(kSysopLogName), log);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "chat/private_lockout.h"
 
-#include <cerrno>
-
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
 #include "display/display.h"
-#include "session/file_failure.h"
-#include "sys/door_error.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
 
 namespace gabline {
 namespace {
@@ -24,10 +21,6 @@ std::string AskNode(ChatSession& chat, const std::string& prompt) {
 }
 
 }  // namespace
-
-std::string PrivateHeader(int node, const std::string& alias) {
-  return "^Private^ Message from ~Node~ @" + NumText(node) + " -@ }" + alias + " :} ";
-}
 
 void SendPrivate(ChatSession& chat) {
   NewLines(chat.door, 1);
@@ -53,12 +46,7 @@ void LockNode(ChatSession& chat) {
   ChatRule(chat, '-', kRuleWidth, 8);
   const std::string target = AskNode(chat, "Enter Node # To Lock Out [ENTER Alone Aborts]: ");
   if (!IsDigitsOnly(target)) return;
-  // The lockout is placed against the node typed, so the cleanup of that
-  // node removes a temporary file left by a crash.
-  const std::string path = chat.Path(LockoutName(std::to_string(chat.Node()), target));
-  if (int err = chat.door.io.fs->WriteReplace(path, "locked out\r\n", 0660, target); err != 0) {
-    FileFailure(chat.door, err, kLocLockoutWrite, "write", path);
-  }
+  PlaceLockout(chat, target);
   ChatPrint(chat, " Node # " + target + " Now Locked out", 12);
   ChatRule(chat, '-', kRuleWidth, 8);
 }
@@ -68,8 +56,7 @@ void UnlockNode(ChatSession& chat) {
   ChatRule(chat, '-', kRuleWidth, 8);
   const std::string target = AskNode(chat, "Enter Node # To UnLock [ENTER Alone Aborts]: ");
   if (!IsDigitsOnly(target)) return;
-  int status = 0;
-  chat.door.files.KillFiles(chat.Path(LockoutName(std::to_string(chat.Node()), target)), status);
+  LiftLockout(chat, target);
   ChatPrint(chat, " Node # " + target + " Now UnLocked ", 12);
   ChatRule(chat, '-', kRuleWidth, 8);
 }

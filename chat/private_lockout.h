@@ -8,9 +8,6 @@
 
 namespace gabline {
 
-// "^Private^ Message from ~Node~ @" + " n" + " -@ }" + alias + " :} ".
-std::string PrivateHeader(int node, const std::string& alias);
-
 // Command "P": a private message to one present node that has not locked
 // this node out.
 void SendPrivate(ChatSession& chat);

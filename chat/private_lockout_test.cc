@@ -4,9 +4,11 @@
 
 #include "chat/actions.h"
 #include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
 #include "chat/telegram.h"
+#include "nodes/delivery.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
 
 namespace gabline {
 namespace {
@@ -15,7 +17,7 @@ class PrivateLockoutTest : public ::testing::Test, public ChatFixture {
  protected:
   PrivateLockoutTest() {
     MakePlain();
-    WritePresenceFile(chat);
+    WritePresenceFile(chat, chat.Alias);
     Present(3);
   }
 };

@@ -6,13 +6,16 @@
 
 #include "chat/chance.h"
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/node_files.h"
-#include "chat/publish_message.h"
 #include "chat/recent_lines.h"
-#include "chat/word_mask.h"
 #include "display/display.h"
-#include "door/door_exit.h"
+#include "nodes/delivery.h"
+#include "nodes/line_shapes.h"
+#include "nodes/line_text.h"
+#include "nodes/node_files.h"
+#include "nodes/publish_message.h"
+#include "nodes/word_mask.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 #include "sys/sysop_file_links.h"
@@ -25,26 +28,6 @@ constexpr long kLineForZero = 3;
 // Counts beyond this are garbage; they only make the draw miss.
 constexpr double kCountLimit = 1e9;
 
-// Who gets a line delivered to many nodes.
-enum class Recipients { kOthers, kEverybody };
-
-// Writes the lines to every recipient's file, all with one stamp, which it
-// returns.
-int64_t Deliver(ChatSession& chat, const std::vector<std::string>& lines, Recipients who) {
-  NodeDirectory dir(chat, NodeDirectory::ListingRefresh::kAfterwards);
-  const int self = chat.Node();
-  const int64_t stamp = NextMessageStamp(chat);
-  std::vector<int> recipients;
-  for (int k = 1; k <= kScanNodes; ++k) {
-    if (who == Recipients::kOthers && k == self) continue;
-    if (!dir.IsPresent(k) || dir.HasLockedOut(k, self)) continue;
-    recipients.push_back(k);
-  }
-  PublishMessage(chat, lines, recipients, stamp);
-  dir.RefreshListing();
-  return stamp;
-}
-
 // Logs a companion line that could not be drawn; the visit goes on.
 void LogArtFailure(ChatSession& chat, int code, const std::string& what) {
   AppendErrorLog(chat.door, code, kLocArtFile);
@@ -52,10 +35,6 @@ void LogArtFailure(ChatSession& chat, int code, const std::string& what) {
 }
 
 }  // namespace
-
-std::string PublicHeader(int node, const std::string& alias) {
-  return "}[} ~Node~  @" + NumText(node) + "@}]} |" + alias + "| : ";
-}
 
 void SendPublic(ChatSession& chat) {
   NewLines(chat.door, 1);
@@ -73,19 +52,6 @@ std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& head
     lines.push_back(MaskWords(chat.door.input.KeyString, chat.door.sysop.MaskedWords));
   }
   return lines;
-}
-
-void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines) {
-  // Kept for late joiners once every recipient has it.
-  KeepSaid(chat, Deliver(chat, lines, Recipients::kOthers), lines);
-}
-
-void DeliverLine(ChatSession& chat, const std::string& line) {
-  Deliver(chat, {line}, Recipients::kEverybody);
-}
-
-void DeliverAction(ChatSession& chat, const std::string& line) {
-  KeepSaid(chat, Deliver(chat, {line}, Recipients::kEverybody), {line});
 }
 
 std::string ArtFileName(int node) { return std::to_string(node) + ".ART"; }
@@ -148,7 +114,7 @@ std::string CompanionLine(const ArtFile& art, const std::string& text, const std
       filled += c;
     }
   }
-  return "}[}@Node " + art.label + "@}]}- {" + art.speaker + "{:" + filled;
+  return CompanionLine(CompanionFields{art.label, art.speaker, filled});
 }
 
 bool SendArtLine(ChatSession& chat) {

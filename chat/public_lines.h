@@ -1,6 +1,6 @@
 // The sending side of the chat's lines: the public message (command "E"),
-// the line composer it shares with the private message, the deliveries to
-// many nodes, and the companion line drawn from this node's art file.
+// the line composer it shares with the private message, and the companion
+// line drawn from this node's art file.
 #pragma once
 
 #include <string>
@@ -10,13 +10,6 @@
 
 namespace gabline {
 
-// The most lines a caller types into one message, and their length.
-inline constexpr int kMessageLines = 18;
-inline constexpr int kMessageWidth = 70;
-
-// "}[} ~Node~  @" + " n" + "@}]} |" + alias + "| : ".
-std::string PublicHeader(int node, const std::string& alias);
-
 // Command "E": composes a public message and delivers it to every present
 // node but this one that has not locked this node out.
 void SendPublic(ChatSession& chat);
@@ -24,18 +17,6 @@ void SendPublic(ChatSession& chat);
 // The header followed by the lines typed at ">" prompts, up to 18 of 70
 // characters; an empty entry ends (and is not kept).
 std::vector<std::string> ComposeLines(ChatSession& chat, const std::string& header);
-
-// Writes `lines` to every present node from 1 to 100 other than this one
-// that has not locked this node out, and keeps them for late joiners.
-void DeliverPublic(ChatSession& chat, const std::vector<std::string>& lines);
-
-// Writes the one `line` to every present node from 1 to 100 that has not
-// locked this node out, this node included.
-void DeliverLine(ChatSession& chat, const std::string& line);
-
-// DeliverLine for an action said to everybody, which is also kept for late
-// joiners (a companion line is not).
-void DeliverAction(ChatSession& chat, const std::string& line);
 
 // The art file of a node: the label shown after "Node", the speaker, the
 // count of the draw and the text lines.
@@ -62,8 +43,8 @@ bool ParseArtFile(const std::string& data, ArtFile& art);
 // integer part of x times the count, where 0 stands for line 3.
 long DrawArtLine(double x, long count);
 
-// The companion line: "}[}@Node " + label + "@}]}- {" + speaker + "{:" +
-// the text without trailing blanks, each "%" replaced by the alias.
+// The companion line (nodes/line_shapes.h) of the art file's label and
+// speaker: the text without trailing blanks, each "%" replaced by the alias.
 std::string CompanionLine(const ArtFile& art, const std::string& text, const std::string& alias);
 
 // Sends one companion line from this node's art file to everybody present

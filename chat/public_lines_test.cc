@@ -6,9 +6,11 @@
 
 #include "chat/actions.h"
 #include "chat/chat_fixture_test.h"
-#include "chat/node_files.h"
 #include "chat/private_lockout.h"
-#include "door/door_exit.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 
 namespace gabline {
@@ -61,7 +63,7 @@ TEST(DrawArtLineTest, CountNotANumberAlwaysChoosesLineThree) {
 
 class ArtLineTest : public ::testing::Test, public ChatFixture {
  protected:
-  ArtLineTest() { WritePresenceFile(chat); }
+  ArtLineTest() { WritePresenceFile(chat, chat.Alias); }
 };
 
 TEST_F(ArtLineTest, AnArtFileWithLfLineEndsSendsItsLineToEverybodyPresent) {
@@ -124,7 +126,7 @@ TEST_F(ComposeTest, EighteenLinesEndTheComposerByItself) {
 }
 
 TEST_F(ComposeTest, SendPublicDeliversTheTypedLinesToTheOthers) {
-  WritePresenceFile(chat);
+  WritePresenceFile(chat, chat.Alias);
   Present(2);
   t.channel.Type("Hi there\r\r");
   SendPublic(chat);

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "door/door_exit.h"
+#include "nodes/line_text.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 namespace {
@@ -22,41 +22,7 @@ std::string ClockPrefix(int64_t stamp_ns) {
   return text;
 }
 
-void LogLeftOut(ChatSession& chat, const Status& why) {
-  ++chat.recent.left_out;
-  if (chat.recent.left_out_logged) return;
-  chat.recent.left_out_logged = true;
-  SysopLog(chat.door, "Recent lines: a line was left out of " + std::string(kRecentRecordName) +
-                          " (" + why.text() + "); further ones this session are only counted");
-}
-
 }  // namespace
-
-RecentPlace RecentPlaceOf(Door& door) {
-  return RecentPlace{*door.io.fs, door.io.locks ? *door.io.locks : DefaultFileLocks(),
-                     *door.io.clock, door.door_dir};
-}
-
-void KeepSaid(ChatSession& chat, int64_t stamp_ns, const std::vector<std::string>& lines) {
-  if (!RecentOn(chat)) return;
-  RecentEntry entry{stamp_ns, chat.Node(), lines};
-  try {
-    RecentWrite done = RecentWrite::kAppended;
-    const Status kept =
-        AppendRecent(RecentPlaceOf(chat.door), entry, std::to_string(chat.Node()), done);
-    if (!kept.ok()) {
-      LogLeftOut(chat, kept);
-    } else if (done == RecentWrite::kHealed && !chat.recent.healed_logged) {
-      chat.recent.healed_logged = true;
-      SysopLog(chat.door, std::string("Recent lines: ") + kRecentRecordName +
-                              " held lines that belong to no entry; it was written anew "
-                              "without them");
-    }
-  } catch (const std::exception&) {
-    // The line has reached everybody; a record that fails costs only itself.
-    ++chat.recent.left_out;
-  }
-}
 
 void NoteArrival(ChatSession& chat) {
   chat.recent.joined_before_ns = EpochNs(chat.door.io.clock->Now()) + kSecondNs;

@@ -1,7 +1,8 @@
 // Recent lines for late joiners: the chat's side of the record of recent
-// lines (RECENT.DAT). Senders keep their public lines and actions in it; a
-// caller who joins sees, after the presence listing, the last lines said
-// before it came, and the live copies of those lines are not shown again.
+// lines (RECENT.DAT). Senders keep their public lines and actions in it
+// (nodes/delivery.h); a caller who joins sees, after the presence listing,
+// the last lines said before it came, and the live copies of those lines
+// are not shown again.
 // All of it only when the sysop set RecentLines in GABLINE.INI; otherwise
 // nothing is read or written.
 #pragma once
@@ -20,15 +21,6 @@ inline constexpr int kRecentRuleWidth = 77;
 // The display lines shown at most: the session window's 23 rows less the
 // heading, the rule and the prompt, so that the heading never scrolls away.
 inline constexpr int kRecentScreenLines = 20;
-
-// The place of the record for this door.
-RecentPlace RecentPlaceOf(Door& door);
-
-// Keeps a line said to everybody (its message files written and their
-// recipients nudged) in the record, stamped `stamp_ns`. An entry that
-// cannot be added is left out and counted; the sysop's log says so once
-// a session. Never throws, never waits more than the lock's 50 ms.
-void KeepSaid(ChatSession& chat, int64_t stamp_ns, const std::vector<std::string>& lines);
 
 // Notes the caller's arrival: called right after the presence file is
 // written. Lines stamped within the second of the arrival count as said

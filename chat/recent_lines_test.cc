@@ -5,10 +5,11 @@
 
 #include "chat/chat_fixture_test.h"
 #include "chat/incoming.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
-#include "door/door_exit.h"
-#include "sys/fake_file_locks.h"
+#include "nodes/delivery.h"
+#include "nodes/node_files.h"
+#include "session/sysop_log.h"
+#include "tests/support/fake_file_locks.h"
 
 namespace gabline {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(RecentLinesTest, ALockHeldElsewhereLeavesEntriesOutCountedAndLoggedOnce) 
   Present(4, "Bob");
   Says("one");
   Says("two");
-  EXPECT_EQ(sender.recent.left_out, 2);
+  EXPECT_EQ(sender.recent_kept.left_out, 2);
   EXPECT_FALSE(Has("RECENT.DAT"));
   // The lines themselves reached their recipient.
   EXPECT_EQ(Matching("PU", ".4").size(), 2u);

@@ -16,12 +16,15 @@
 
 #include "chat/chat_fixture_test.h"
 #include "chat/chat_session.h"
-#include "chat/node_files.h"
 #include "chat/public_lines.h"
-#include "door/door_exit.h"
 #include "door/error_report.h"
+#include "nodes/delivery.h"
+#include "nodes/node_files.h"
+#include "nodes/node_start.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline {
 namespace {
@@ -175,7 +178,7 @@ TEST(ChatFaultsTest, ADiskThatTakesNothingStillEndsTheDoor) {
   bool ended = false;
   try {
     try {
-      WritePresenceFile(chat);
+      WritePresenceFile(chat, chat.Alias);
     } catch (const DoorError& e) {
       EXPECT_EQ(e.code(), kErrDiskFull);
       ErrorText(door, e.code(), e.location(), e.reason());

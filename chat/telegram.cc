@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "chat/chat_io.h"
-#include "chat/chat_text.h"
-#include "chat/word_mask.h"
 #include "door/terminal_io.h"
+#include "nodes/line_text.h"
+#include "nodes/word_mask.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "chat/chat_io.h"
-#include "chat/node_files.h"
 #include "display/clear_screen.h"
 #include "door/screen_files.h"
 #include "door/terminal_io.h"
+#include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
 

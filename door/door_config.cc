@@ -1,7 +1,7 @@
 #include "door/door_config.h"
 
-#include "door/door_exit.h"
 #include "session/file_failure.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "sys/file_services.h"
 

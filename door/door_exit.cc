@@ -7,6 +7,7 @@
 #include "door/wait.h"
 #include "dropfiles/drop_formats.h"
 #include "dropfiles/putsys.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/video.h"
 

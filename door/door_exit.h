@@ -5,8 +5,6 @@
 #include <string>
 
 #include "session/door.h"
-#include "session/error_log.h"
-#include "session/sysop_log.h"
 
 namespace gabline {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 

@@ -17,6 +17,7 @@
 #include "door/wait.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/writeback_recovery.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/video.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "door/door_exit.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 

@@ -3,6 +3,7 @@
 #include "display/caller_notice.h"
 #include "door/door_exit.h"
 #include "door/wait.h"
+#include "session/error_log.h"
 #include "sys/door_error.h"
 #include "terminal/video.h"
 

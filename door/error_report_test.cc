@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_exit.h"
+#include "session/error_log.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 

@@ -1,8 +1,8 @@
 #include "door/monitor_offer.h"
 
 #include "display/status_line.h"
-#include "door/door_exit.h"
 #include "door/terminal_io.h"
+#include "session/sysop_log.h"
 #include "sys/monitor_server.h"
 
 namespace gabline {

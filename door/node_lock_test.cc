@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "door/door_exit.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 

@@ -11,6 +11,8 @@
 #include "sys/caller_channel.h"
 #include "sys/clock.h"
 #include "sys/local_console.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_console.h"
 
 namespace gabline::testing {
 

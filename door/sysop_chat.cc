@@ -6,9 +6,9 @@
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "display/status_line.h"
-#include "door/door_exit.h"
 #include "door/line_edit.h"
 #include "door/terminal_io.h"
+#include "session/sysop_log.h"
 
 namespace gabline {
 namespace {

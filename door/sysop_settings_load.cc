@@ -1,6 +1,6 @@
 #include "door/sysop_settings_load.h"
 
-#include "door/door_exit.h"
+#include "session/sysop_log.h"
 #include "settings/sysop_settings_file.h"
 
 namespace gabline {

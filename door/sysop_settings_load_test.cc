@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_exit.h"
 #include "door/door_start.h"
 #include "door/time_limits.h"
+#include "session/sysop_log.h"
 #include "session/sysop_log_limit.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"

@@ -7,6 +7,7 @@
 #include "door/door_exit.h"
 #include "door/line_edit.h"
 #include "door/wait.h"
+#include "session/sysop_log.h"
 #include "terminal/video.h"
 
 namespace gabline {

@@ -11,6 +11,7 @@
 #include "door/sysop_chat.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/scan_codes.h"
 

@@ -17,18 +17,19 @@ const Door* g_signal_door = nullptr;
 
 // What one wait polls, and where each of its parts sits in the poll set.
 struct PollSet {
-  std::vector<WaitFd> fds;
+  std::vector<WaitOn> items;
   int channel = -1;
   int console_first = -1;
   int console_count = 0;
   int watch = -1;
   int wake = -1;
+  int own_first = -1;  // the waiter's own handles, in its order
 
-  int Add(int fd, bool input) {
-    fds.push_back(WaitFd{fd, input});
-    return int(fds.size()) - 1;
+  int Add(WaitHandle handle, bool input, bool write = false) {
+    items.push_back(WaitOn{handle, input, write});
+    return int(items.size()) - 1;
   }
-  bool Ready(int index) const { return index >= 0 && fds[size_t(index)].ready; }
+  bool Ready(int index) const { return index >= 0 && items[size_t(index)].ready; }
 };
 
 // How long a trusted watch stays out of the poll set after it woke this
@@ -47,22 +48,26 @@ bool WatchMayRest(const Door& door) {
 // `for_input` false is the pause of DelaySeconds: the caller's descriptor is
 // watched only for a hang-up, so unread type-ahead cannot wake it again and
 // again.
-PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms) {
+PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms, const std::vector<WaitOn>* own) {
   PollSet set;
-  const int channel_fd = door.session.LocalMode == 0 ? door.io.channel->InputFd() : -1;
-  if (channel_fd >= 0) set.channel = set.Add(channel_fd, for_input);
-  const std::vector<int> console_fds = door.io.console->WaitFds();
-  set.console_first = int(set.fds.size());
-  for (int fd : console_fds)
-    if (fd >= 0) {
-      set.Add(fd, true);
+  const WaitHandle channel =
+      door.session.LocalMode == 0 ? door.io.channel->InputHandle() : WaitHandle();
+  if (channel.valid()) set.channel = set.Add(channel, for_input);
+  set.console_first = int(set.items.size());
+  for (WaitHandle handle : door.io.console->WaitHandles())
+    if (handle.valid()) {
+      set.Add(handle, true);
       ++set.console_count;
     }
-  if (for_input && door.wake) set.wake = set.Add(door.wake->Fd(), true);
+  if (for_input && door.wake) set.wake = set.Add(door.wake->Handle(), true);
   // A resting watch is left out; its events are read once the rest is over.
   const bool resting = WatchMayRest(door) && now_ms < door.watch_rest_until_ms;
-  if (for_input && door.io.watch != nullptr && door.io.watch->Fd() >= 0 && !resting)
-    set.watch = set.Add(door.io.watch->Fd(), true);
+  if (for_input && door.io.watch != nullptr && door.io.watch->Handle().valid() && !resting)
+    set.watch = set.Add(door.io.watch->Handle(), true);
+  if (own != nullptr) {
+    set.own_first = int(set.items.size());
+    for (const WaitOn& w : *own) set.Add(w.handle, w.input, w.write);
+  }
   return set;
 }
 
@@ -85,7 +90,7 @@ bool OwnMessageName(std::string_view ext, std::string_view name) {
 // node's message files in door.heard. True when a name or an overflow came.
 bool DrainWatch(Door& door, const NameFilter& own) {
   DirWatch* watch = door.io.watch;
-  if (watch == nullptr || watch->Fd() < 0) return false;
+  if (watch == nullptr || !watch->Handle().valid()) return false;
   std::vector<std::string> names;
   bool overflow = false;
   const bool any = watch->DrainMatching(own, names, overflow);
@@ -120,7 +125,9 @@ bool TakeHints(Door& door, const PollSet& set) {
 // `local_keys` false: the waiter reads no local keys, so keys already
 // queued in the console must not end the wait (it would return at once,
 // again and again, until something else reads them).
-WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys = true) {
+// `own` (may be null): the waiter's own handles, marked ready as they are.
+WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys = true,
+                     std::vector<WaitOn>* own = nullptr) {
   WakeReasons wake;
   if (CarrierGone(door)) {
     wake.hangup = true;
@@ -145,17 +152,17 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     const bool console_due = deadline >= 0 && deadline <= wait_ms;
     if (console_due) wait_ms = deadline;
 
-    PollSet set = BuildPollSet(door, for_input, now);
+    PollSet set = BuildPollSet(door, for_input, now, own);
     // A resting watch comes back into the set when its rest is over.
     const bool resting = for_input && set.watch < 0 && WatchMayRest(door) &&
-                         door.io.watch->Fd() >= 0 && now < door.watch_rest_until_ms;
+                         door.io.watch->Handle().valid() && now < door.watch_rest_until_ms;
     bool rest_ends = false;
     if (resting && door.watch_rest_until_ms - now < wait_ms) {
       wait_ms = int(door.watch_rest_until_ms - now);
       rest_ends = true;
     }
     // The wait itself: a hang-up signal ends it early and counts as ready.
-    const WaitResult woke = events.Wait(set.fds, wait_ms);
+    const WaitResult woke = events.Wait(set.items, wait_ms);
     const int ready = woke.ready + (woke.signalled ? 1 : 0);
 
     bool console_ready = console_due && !rest_ends;
@@ -172,6 +179,12 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       // read its end of file.
       if (!for_input) door.hangup_requested = true;
     }
+    if (own != nullptr) {
+      for (size_t i = 0; i < own->size(); ++i) {
+        (*own)[i].ready = set.Ready(set.own_first + int(i));
+        if ((*own)[i].ready) wake.own = true;
+      }
+    }
     if (for_input) wake.dir_changed = TakeHints(door, set);
     // Woken by the watch for other nodes' files only: rest it.
     if (set.Ready(set.watch) && !wake.dir_changed && WatchMayRest(door))
@@ -181,7 +194,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
     bool nothing = !console_ready && !wake.caller_input && !wake.local_input && !wake.dir_changed &&
-                   !wake.hangup && !signalled;
+                   !wake.own && !wake.hangup && !signalled;
     // The carrier check reads the line: a key that came meanwhile now waits
     // in the channel, where poll() no longer sees it.
     if (nothing && for_input && door.session.LocalMode == 0 &&
@@ -191,7 +204,8 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     }
     if (nothing && clock.MonotonicMs() < end && (rest_ends || (ready > 0 && set.Ready(set.watch))))
       continue;
-    wake.timeout = ready == 0 && !wake.caller_input && !wake.local_input && !wake.hangup;
+    wake.timeout =
+        ready == 0 && !wake.caller_input && !wake.local_input && !wake.own && !wake.hangup;
     return wake;
   }
 }
@@ -201,6 +215,10 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
 bool TakeWatchedNames(Door& door) { return DrainWatch(door, OwnMessageFilter(door)); }
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
+
+WakeReasons WaitForEventsAnd(Door& door, std::vector<WaitOn>& own, int timeout_ms) {
+  return WaitOnce(door, timeout_ms, true, true, &own);
+}
 
 WakeReasons WaitForCallerEvents(Door& door, int timeout_ms) {
   return WaitOnce(door, timeout_ms, true, false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "session/door.h"
 
@@ -14,6 +15,7 @@ struct WakeReasons {
   bool caller_input = false;
   bool local_input = false;
   bool dir_changed = false;  // a file event (or an untrusted watch: always)
+  bool own = false;          // one of the waiter's own handles (WaitForEventsAnd)
   bool hangup = false;       // SIGHUP, SIGTERM, end of input, lost carrier
   bool timeout = false;
 };
@@ -25,6 +27,11 @@ struct WakeReasons {
 // real poll() when null; a test's ClockEventWait lets the timeout pass on
 // the test clock instead).
 WakeReasons WaitForEvents(Door& door, int timeout_ms);
+
+// As WaitForEvents, for a waiter with handles of its own besides the door's
+// (the bridge's IRC link): each is waited on as its entry asks (input, room
+// to write) and marked ready; a ready one ends the wait.
+WakeReasons WaitForEventsAnd(Door& door, std::vector<WaitOn>& own, int timeout_ms);
 
 // Takes in, without waiting, the names of this node's message files that
 // the directory watch has queued, also while it rests: into door.heard

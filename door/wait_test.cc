@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "sys/descriptor_handle.h"
 #include "sys/door_error.h"
 #include "tests/support/test_door.h"
 
@@ -32,7 +33,7 @@ struct Pipe {
 class PipeConsole : public FakeConsole {
  public:
   explicit PipeConsole(int fd) : fd_(fd) {}
-  std::vector<int> WaitFds() const override { return {fd_}; }
+  std::vector<WaitHandle> WaitHandles() const override { return {DescriptorHandles::Of(fd_)}; }
   void Service() override {
     char buf[16];
     while (read(fd_, buf, sizeof buf) == sizeof buf) {
@@ -49,7 +50,7 @@ class PipeConsole : public FakeConsole {
 class PipeChannel : public FakeChannel {
  public:
   explicit PipeChannel(int fd) : fd_(fd) {}
-  int InputFd() const override { return fd_; }
+  WaitHandle InputHandle() const override { return DescriptorHandles::Of(fd_); }
 
  private:
   int fd_;

@@ -19,8 +19,10 @@
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/pcboard_records.h"
 #include "dropfiles/putsys.h"
+#include "session/error_log.h"
+#include "session/sysop_log.h"
 #include "sys/door_error.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "door/door_exit.h"
 #include "door/door_start.h"
 #include "dropfiles/writeback_recovery.h"
+#include "session/sysop_log.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {

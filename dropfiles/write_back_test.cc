@@ -8,7 +8,7 @@
 #include "dropfiles/drop_test_util.h"
 #include "dropfiles/putsys.h"
 #include "sys/door_error.h"
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace gabline::testing {
 namespace {

@@ -4,6 +4,7 @@
 #include "chat/actions.h"
 #include "dropfiles/drop_text.h"
 #include "fuzz/fuzz_target.h"
+#include "nodes/line_shapes.h"
 
 namespace gabline::fuzz {
 namespace {

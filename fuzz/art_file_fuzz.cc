@@ -6,6 +6,7 @@
 
 #include "chat/public_lines.h"
 #include "fuzz/fuzz_target.h"
+#include "nodes/line_shapes.h"
 
 namespace gabline::fuzz {
 namespace {
@@ -21,7 +22,7 @@ int ArtFileOne(const uint8_t* data, size_t size) {
   const long p = DrawArtLine(x, art.count);
   if (p >= 1 && p <= long(art.texts.size())) {
     const std::string line = CompanionLine(art, art.texts[p - 1], alias);
-    Require(line.rfind("}[}@Node ", 0) == 0);
+    Require(line.rfind(CompanionPrefix(art.label, art.speaker), 0) == 0);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // A door on doubles for the fuzz targets: a fake clock, caller line and
 // console, the real file system in one temporary directory per process
 // (removed at exit). Without the test framework, so the libFuzzer build needs
-// nothing but the core library.
+// nothing but the core library and the test doubles.
 #pragma once
 
 #include <stdlib.h>
@@ -12,6 +12,11 @@
 #include <string_view>
 
 #include "session/door.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
 
 namespace gabline::fuzz {
 

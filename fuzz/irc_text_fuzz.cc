@@ -2,10 +2,10 @@
 // into the lines local callers see. Whatever arrives, those lines hold no
 // control character, a header's names no markup character, and the text
 // at most 18 lines of 70.
-#include "bridge/bridge_lines.h"
 #include "bridge/irc_message.h"
 #include "bridge/network_text.h"
 #include "fuzz/fuzz_target.h"
+#include "nodes/line_shapes.h"
 
 namespace gabline::fuzz {
 namespace {

@@ -2,8 +2,8 @@
 // written back and read again whole and undamaged, and the choice for a
 // joining caller made for any limits: never more than asked, oldest first,
 // every entry inside the limits.
-#include "chat/recent_record.h"
 #include "fuzz/fuzz_target.h"
+#include "nodes/recent_record.h"
 
 namespace gabline::fuzz {
 namespace {

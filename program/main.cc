@@ -13,7 +13,8 @@
 #include "chat/usage.h"
 #include "door/door_exit.h"
 #include "door/error_report.h"
-#include "door/monitor_command.h"
+#include "door/real_platform.h"
+#include "monitor/monitor_command.h"
 #include "session/door.h"
 #include "sys/door_error.h"
 #include "sys/keyboard_signals.h"
@@ -81,12 +82,8 @@ int main(int argc, char** argv) {
     }
   }
   SystemClock clock;
-  NullChannel channel;
-  HeadlessConsole console;
-  InotifyDirWatch watch(".");
-  Platform platform{&clock, &channel, &console, &DefaultFileSystem(), &watch};
-  platform.system_log = &DefaultSystemLog();
-  Door door(platform);
+  RealPlatform platform(clock, ".");
+  Door door(platform.platform());
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     RunChat(door, args);

@@ -9,14 +9,16 @@
 #   3 session    the door's shared state and its logs
 #   4 dropfiles, display (side by side: neither includes the other)
 #   5 door       the door kit
-#   6 chat       the chat
-#   7 bridge     the IRC bridge
+#   6 nodes      the node files: what the nodes say to each other
+#   7 chat, bridge, monitor (side by side: none includes another)
 #   9 program    the program's entry (main.cc): it stands on every folder
 #
 # The test support goes with the layer it builds on: tests/support/test_door.h
-# (a door on doubles) with session, the rest (temporary directories, test
-# names) with terminal, since it includes nothing of ours. fuzz/,
-# bench/ and tests/ outside the support sit on top and are not checked.
+# (a door on doubles) with session, the doubles of sys/'s interfaces (a fake
+# clock, caller line and console, ...) with sys, the rest (temporary
+# directories, test names) with terminal, since it includes nothing of ours.
+# fuzz/, bench/ and tests/ outside the support sit on top and are not
+# checked.
 #
 # Also: the operating system's headers (poll.h, termios.h, fcntl.h,
 # unistd.h, signal.h, dirent.h, netdb.h, sys/*.h, netinet/*.h, arpa/*.h,
@@ -27,6 +29,8 @@
 # or its file-type macros (S_ISREG, S_ISSOCK, ...): the floors above sys/
 # speak the program's own types, so they could be built for another system.
 # Test support, benchmarks and fuzz targets are exempt.
+# And what can be waited on stays an opaque handle above sys/: its
+# descriptor (sys/descriptor_handle.h) is sys/'s own, tests aside.
 #
 # Usage: scripts/check-layers.sh [source root]. Exit 1 with one line per
 # offending include.
@@ -37,15 +41,16 @@ rank() {
   case "$1" in
     program/*) echo 9 ;;  # the program's entry stands on everything
     tests/support/test_door.*) echo 3 ;;
-    tests/support/*) echo 0 ;;
+    tests/support/temp_dir.*|tests/support/param_names.h) echo 0 ;;
+    tests/support/*) echo 1 ;;
     terminal/*) echo 0 ;;
     sys/*) echo 1 ;;
     settings/*) echo 2 ;;
     session/*) echo 3 ;;
     dropfiles/*|display/*) echo 4 ;;
     door/*) echo 5 ;;
-    chat/*) echo 6 ;;
-    bridge/*) echo 7 ;;
+    nodes/*) echo 6 ;;
+    chat/*|bridge/*|monitor/*) echo 7 ;;
     *) echo "" ;;
   esac
 }
@@ -59,7 +64,7 @@ os_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(\(poll\|termios\|fcn
 os_names='\b\(uid_t\|gid_t\|mode_t\|pid_t\|dev_t\|ino_t\|off_t\|ssize_t\|S_IS[A-Z]*\)\b'
 
 status=0
-for dir in terminal sys settings session dropfiles display door chat bridge program; do
+for dir in terminal sys settings session dropfiles display door nodes chat bridge monitor program; do
   [ -d "$dir" ] || continue
   for file in "$dir"/*.cc "$dir"/*.h; do
     [ -f "$file" ] || continue
@@ -79,6 +84,13 @@ for dir in terminal sys settings session dropfiles display door chat bridge prog
     case "$file" in
       *_test.cc|*_test_support.h|*_test_util.h|*_test.h|program/main.cc) continue ;;
     esac
+    if [ "$dir" != sys ]; then
+      grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"sys/descriptor_handle\.h"' "$file" |
+        while IFS=: read -r line text; do
+          echo "$file:$line: a wait handle's descriptor outside sys/: $text"
+          echo fail
+        done
+    fi
     case "$file" in
       *.h)
         grep -n "$os_include" "$file" |

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "sys/caller_channel.h"
+#include "sys/descriptor_handle.h"
 
 namespace gabline::testing_support {
 
@@ -59,7 +60,7 @@ inline std::string KeysFor(CallerChannel& ch, int quiet_ms = 150) {
   std::string keys;
   for (;;) {
     while (ch.ComCharWaiting()) keys.push_back(char(ch.ComReadChar()));
-    pollfd p{ch.InputFd(), POLLIN, 0};
+    pollfd p{DescriptorHandles::Descriptor(ch.InputHandle()), POLLIN, 0};
     if (p.fd < 0 || poll(&p, 1, quiet_ms) <= 0) {
       while (ch.ComCharWaiting()) keys.push_back(char(ch.ComReadChar()));
       return keys;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "sys/descriptor_handle.h"
+
 namespace gabline {
 namespace {
 
@@ -64,6 +66,8 @@ InotifyDirWatch::InotifyDirWatch(const std::string& dir) {
   fd_ = fd;
   trusted_ = IsTrustedLocalFileSystem(dir);
 }
+
+WaitHandle InotifyDirWatch::Handle() const { return DescriptorHandles::Of(fd_); }
 
 InotifyDirWatch::~InotifyDirWatch() {
   if (fd_ >= 0) ::close(fd_);

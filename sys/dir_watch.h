@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "sys/file_system.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
 class DirWatch {
  public:
   virtual ~DirWatch() = default;
-  // Descriptor to poll, or -1 when there is no notification.
-  virtual int Fd() const = 0;
+  // What to wait on; no handle when there is no notification.
+  virtual WaitHandle Handle() const = 0;
   // True when a silent watch really means nothing arrived.
   virtual bool Trusted() const = 0;
   // Reads pending events; true when any (or an overflow) came.
@@ -37,21 +38,13 @@ class DirWatch {
   }
 };
 
-// No notification: every pass searches, the timeout paces the loop.
-class NoDirWatch : public DirWatch {
- public:
-  int Fd() const override { return -1; }
-  bool Trusted() const override { return false; }
-  bool Drain() override { return false; }
-};
-
 // inotify on `dir` (creations and moves into it). Falls back to untrusted
 // with no descriptor when inotify cannot be had.
 class InotifyDirWatch : public DirWatch {
  public:
   explicit InotifyDirWatch(const std::string& dir);
   ~InotifyDirWatch() override;
-  int Fd() const override { return fd_; }
+  WaitHandle Handle() const override;
   bool Trusted() const override { return trusted_; }
   bool Drain() override;
   bool DrainMatching(const NameFilter& keep, std::vector<std::string>& names,

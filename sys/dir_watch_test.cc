@@ -10,8 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "sys/descriptor_handle.h"
 #include "sys/file_services.h"
 #include "sys/file_system.h"
+#include "tests/support/no_dir_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline {
@@ -19,14 +21,17 @@ namespace {
 
 using testing::TempDir;
 
+// The descriptor behind the watch's handle (-1: none).
+int Fd(const DirWatch& watch) { return DescriptorHandles::Descriptor(watch.Handle()); }
+
 // True when the watch's descriptor becomes readable within a generous hang limit.
 bool Wakes(const DirWatch& watch, int timeout_ms = 5000) {
-  struct pollfd p = {watch.Fd(), POLLIN, 0};
+  struct pollfd p = {Fd(watch), POLLIN, 0};
   return poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN);
 }
 
 bool Quiet(const DirWatch& watch) {
-  struct pollfd p = {watch.Fd(), POLLIN, 0};
+  struct pollfd p = {Fd(watch), POLLIN, 0};
   return poll(&p, 1, 0) == 0;
 }
 
@@ -35,7 +40,7 @@ TEST(InotifyDirWatchTest, WakesOnACreateAndOnARenameInto) {
   TempDir elsewhere;
   PosixFileSystem fs;
   InotifyDirWatch watch(dir.path());
-  ASSERT_GE(watch.Fd(), 0);
+  ASSERT_GE(Fd(watch), 0);
   EXPECT_FALSE(watch.Drain());  // nothing yet
   EXPECT_TRUE(Quiet(watch));
 
@@ -61,7 +66,7 @@ TEST(InotifyDirWatchTest, AnOverflowCountsAsSomethingHappened) {
   if (max_events <= 0 || max_events > 100000) GTEST_SKIP() << "queue too long to fill";
   TempDir dir;
   InotifyDirWatch watch(dir.path());
-  ASSERT_GE(watch.Fd(), 0);
+  ASSERT_GE(Fd(watch), 0);
   // Creating files in a subdirectory would not count; renames in place do.
   std::string a = dir.path() + "/A", b = dir.path() + "/B";
   std::ofstream(a) << "x";
@@ -77,7 +82,7 @@ TEST(InotifyDirWatchTest, AWatchedDirectoryThatGoesIsNoLongerTrusted) {
   std::string sub = dir.path() + "/DOOR";
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   InotifyDirWatch watch(sub);
-  ASSERT_GE(watch.Fd(), 0);
+  ASSERT_GE(Fd(watch), 0);
   ASSERT_EQ(rmdir(sub.c_str()), 0);
   EXPECT_TRUE(Wakes(watch));
   EXPECT_TRUE(watch.Drain());
@@ -89,7 +94,7 @@ TEST(InotifyDirWatchTest, NoDescriptorWhenThereIsNothingToWatch) {
   dir.Write("FILE", "x");
   for (std::string path : {dir.path() + "/MISSING", dir.path() + "/FILE"}) {
     InotifyDirWatch watch(path);
-    EXPECT_EQ(watch.Fd(), -1) << path;
+    EXPECT_EQ(Fd(watch), -1) << path;
     EXPECT_FALSE(watch.Trusted()) << path;
     EXPECT_FALSE(watch.Drain()) << path;
   }
@@ -107,7 +112,7 @@ TEST(InotifyDirWatchTest, NoInstanceMeansNoWatch) {
     close(top);
     if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(3);
     InotifyDirWatch watch(dir.path());
-    _exit(watch.Fd() == -1 && !watch.Trusted() && !watch.Drain() ? 0 : 1);
+    _exit(Fd(watch) == -1 && !watch.Trusted() && !watch.Drain() ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -134,7 +139,7 @@ TEST(IsTrustedLocalFileSystemTest, LocalAndOtherFileSystems) {
 
 TEST(NoDirWatchTest, NeverTrusted) {
   NoDirWatch watch;
-  EXPECT_EQ(watch.Fd(), -1);
+  EXPECT_EQ(Fd(watch), -1);
   EXPECT_FALSE(watch.Trusted());
   EXPECT_FALSE(watch.Drain());
 }
@@ -149,7 +154,7 @@ TEST(InotifyDirWatchTest, DrainMatchingKeepsOnlyTheNamesAskedFor) {
   TempDir dir;
   PosixFileSystem fs;
   InotifyDirWatch watch(dir.path());
-  ASSERT_GE(watch.Fd(), 0);
+  ASSERT_GE(Fd(watch), 0);
   auto node5 = [](std::string_view n) { return DosWildcardMatch("PU*.5", n); };
   // Other nodes' files and the temporary names wake nobody.
   ASSERT_EQ(fs.PublishNew(dir.path() + "/PU143005.6", "x", 0, "6"), 0);

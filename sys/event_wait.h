@@ -1,55 +1,46 @@
-// The operating system's wait: one poll() on the descriptors a wait names
-// and the pipe of the hang-up signals, behind an interface so that tests
-// wait on their own clock. The door's waits (door/wait.h) decide what to
-// watch and what a wake-up means; this says only which descriptors are ready.
+// The operating system's wait: one poll() on the handles a wait names and
+// the pipe of the hang-up signals, behind an interface so that tests wait
+// on their own clock. The door's waits (door/wait.h) decide what to watch
+// and what a wake-up means; this says only which handles are ready.
 #pragma once
 
 #include <vector>
 
 #include "sys/clock.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
-// One descriptor of a wait: `input` true waits for bytes to read (or the
-// end of them), false only for the other side hanging up.
-struct WaitFd {
-  int fd = -1;
+// One handle of a wait: `input` true waits for bytes to read (or the end of
+// them), false only for the other side hanging up; `write` also for room to
+// write (a connection with output queued).
+struct WaitOn {
+  WaitHandle handle;
   bool input = true;
+  bool write = false;
   bool ready = false;  // set by Wait
 };
 
 // What woke a wait.
 struct WaitResult {
-  int ready = 0;           // how many of the descriptors are ready
+  int ready = 0;           // how many of the handles are ready
   bool signalled = false;  // a hang-up signal came (its pipe is drained)
 };
 
 class EventWait {
  public:
   virtual ~EventWait() = default;
-  // Waits until a descriptor of `fds` is ready, a hang-up signal comes or
-  // `timeout_ms` passes, and marks the ready descriptors. With no
-  // descriptors it sleeps the timeout, a signal ending it early.
-  virtual WaitResult Wait(std::vector<WaitFd>& fds, int timeout_ms) = 0;
+  // Waits until a handle of `items` is ready, a hang-up signal comes or
+  // `timeout_ms` passes, and marks the ready handles (one that is no handle
+  // is never ready). With nothing to wait on it sleeps the timeout, a
+  // signal ending it early.
+  virtual WaitResult Wait(std::vector<WaitOn>& items, int timeout_ms) = 0;
 };
 
 // The real wait: blocks in poll().
 class SystemEventWait : public EventWait {
  public:
-  WaitResult Wait(std::vector<WaitFd>& fds, int timeout_ms) override;
-};
-
-// The wait of the test clock: looks at the descriptors without blocking
-// and, when none is ready, lets the timeout pass on `clock` instead of in
-// real time, so a wait on real descriptors (a monitor socket, a pipe)
-// cannot stall a test.
-class ClockEventWait : public EventWait {
- public:
-  explicit ClockEventWait(Clock& clock) : clock_(clock) {}
-  WaitResult Wait(std::vector<WaitFd>& fds, int timeout_ms) override;
-
- private:
-  Clock& clock_;
+  WaitResult Wait(std::vector<WaitOn>& items, int timeout_ms) override;
 };
 
 // The one real wait of the process.

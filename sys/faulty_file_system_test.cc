@@ -1,4 +1,4 @@
-#include "sys/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 #include <gtest/gtest.h>
 

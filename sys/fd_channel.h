@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "sys/caller_channel.h"
+#include "sys/descriptor_handle.h"
 #include "sys/telnet_filter.h"
 #include "terminal/input_folding.h"
 #include "terminal/utf8_output.h"
@@ -40,7 +41,7 @@ class FdChannel : public CallerChannel {
   int ComReadChar() override;
   void ComSendString(std::string_view text) override;
   int ComCarrierLost() override;
-  int InputFd() const override { return attached_ ? in_fd_ : -1; }
+  WaitHandle InputHandle() const override { return DescriptorHandles::Of(attached_ ? in_fd_ : -1); }
   bool OutputHeld() const override;
   void ComQueueString(std::string_view text) override;
   void SetHoldWait(std::function<bool()> keep_waiting) override;

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 
-#include "sys/fake_file_locks.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_file_locks.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "sys/descriptor_handle.h"
 #include "sys/irc_stream.h"
 #include "sys/tcp_connect.h"
 #include "sys/tls_irc_connection.h"
@@ -24,7 +25,7 @@ class TcpIrcConnection : public IrcStream {
     Close();
     return TcpConnect(endpoint_.host, endpoint_.port, endpoint_.open_timeout_ms, fd_);
   }
-  int Fd() const override { return fd_; }
+  WaitHandle Handle() const override { return DescriptorHandles::Of(fd_); }
   void Close() override {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sys/status.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
@@ -31,8 +32,8 @@ class IrcConnection {
   // Connects (and for TLS checks the server's certificate against the
   // trusted authorities and the host name).
   virtual Status Open() = 0;
-  // The descriptor to poll; -1 when not open.
-  virtual int Fd() const = 0;
+  // What to wait on; no handle when not open.
+  virtual WaitHandle Handle() const = 0;
   // Queues one line; CR LF is added. Never blocks.
   virtual void SendLine(const std::string& line) = 0;
   // Writes what the socket takes of the queued bytes without blocking. A

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/wait_handle.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -22,9 +23,9 @@ class LocalConsole {
   virtual std::string ReadKey() = 0;
   // True when a key waits.
   virtual bool KeyWaiting() = 0;
-  // Descriptors an idle wait should poll for local keys or console work.
-  virtual std::vector<int> WaitFds() const { return {}; }
-  // Called after a wait woke on one of WaitFds(), so the console can take
+  // What an idle wait should wait on for local keys or console work.
+  virtual std::vector<WaitHandle> WaitHandles() const { return {}; }
+  // Called after a wait woke on one of WaitHandles(), so the console can take
   // its bytes or serve its connections.
   virtual void Service() {}
   // Milliseconds until the console needs Service() again (an escape timer),
@@ -52,37 +53,6 @@ class HeadlessConsole : public LocalConsole {
   void Present(const LocalScreen&, bool) override {}
   std::string ReadKey() override { return ""; }
   bool KeyWaiting() override { return false; }
-};
-
-// A console for tests: keys are queued by the test, Present is counted.
-class FakeConsole : public LocalConsole {
- public:
-  void Present(const LocalScreen&, bool show) override {
-    ++present_count;
-    last_show = show;
-  }
-  std::string ReadKey() override {
-    if (keys.empty()) return "";
-    std::string k = keys.front();
-    keys.erase(keys.begin());
-    return k;
-  }
-  bool KeyWaiting() override { return !keys.empty(); }
-  bool InputEnded() const override { return input_ended; }
-  bool RunShell() override {
-    ++shell_count;
-    return true;
-  }
-  // Queues an ordinary key.
-  void Press(char c) { keys.push_back(std::string(1, c)); }
-  // Queues an extended key by scan code (cursor up 72, F10 68).
-  void PressExtended(int scan) { keys.push_back(std::string{'\0', char(scan)}); }
-
-  std::vector<std::string> keys;
-  int present_count = 0;
-  int shell_count = 0;
-  bool last_show = true;
-  bool input_ended = false;
 };
 
 }  // namespace gabline

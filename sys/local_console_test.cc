@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_console.h"
+
 namespace gabline {
 namespace {
 

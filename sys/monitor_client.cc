@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sys/descriptor_handle.h"
 #include "sys/monitor_peer.h"
 #include "sys/monitor_server.h"
 #include "sys/terminal_console.h"
@@ -196,7 +197,8 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
     if (node_ended || detached) break;
 
     std::vector<pollfd> fds{{fd, POLLIN, 0}};
-    for (int t : terminal->WaitFds()) fds.push_back({t, POLLIN, 0});
+    for (WaitHandle t : terminal->WaitHandles())
+      fds.push_back({DescriptorHandles::Descriptor(t), POLLIN, 0});
     poll(fds.data(), nfds_t(fds.size()), terminal->NextDeadlineMs());
     terminal->Service();
     if (fds[0].revents != 0 && !ReadSome(fd, reader)) {

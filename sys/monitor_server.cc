@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "sys/descriptor_handle.h"
 #include "sys/node_socket.h"
 #include "sys/terminal_console.h"
 
@@ -284,12 +285,12 @@ std::string MonitorServer::ReadKey() {
 
 bool MonitorServer::KeyWaiting() { return !keys_.empty() || inner_.KeyWaiting(); }
 
-std::vector<int> MonitorServer::WaitFds() const {
-  std::vector<int> fds = inner_.WaitFds();
-  if (listen_fd_ >= 0) fds.push_back(listen_fd_);
+std::vector<WaitHandle> MonitorServer::WaitHandles() const {
+  std::vector<WaitHandle> handles = inner_.WaitHandles();
+  if (listen_fd_ >= 0) handles.push_back(DescriptorHandles::Of(listen_fd_));
   for (const auto& m : monitors_)
-    if (!m->closed) fds.push_back(m->fd);
-  return fds;
+    if (!m->closed) handles.push_back(DescriptorHandles::Of(m->fd));
+  return handles;
 }
 
 void MonitorServer::Service() {
@@ -332,7 +333,8 @@ bool MonitorServer::RunShell() {
     if (m == nullptr || m->shell_ended) break;
     if (interrupted_ && interrupted_()) break;
     std::vector<pollfd> fds;
-    for (int fd : WaitFds()) fds.push_back(pollfd{fd, POLLIN, 0});
+    for (WaitHandle h : WaitHandles())
+      fds.push_back(pollfd{DescriptorHandles::Descriptor(h), POLLIN, 0});
     poll(fds.data(), nfds_t(fds.size()), 200);
     Service();
   }

@@ -77,7 +77,7 @@ class MonitorServer : public LocalConsole {
   // The inner console's keys first, then the monitors' in arrival order.
   std::string ReadKey() override;
   bool KeyWaiting() override;
-  std::vector<int> WaitFds() const override;
+  std::vector<WaitHandle> WaitHandles() const override;
   // Accepts connections, reads monitors' frames, sends what is queued.
   void Service() override;
   int NextDeadlineMs() const override;

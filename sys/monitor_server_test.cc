@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "sys/monitor_client.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline {

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "sys/descriptor_handle.h"
+
 namespace gabline {
 
 bool PumpKeys(int fd, KeyDecoder& decoder, int64_t now_ms) {
@@ -34,9 +36,9 @@ bool StdinKeysConsole::KeyWaiting() {
   return decoder_.HasKey();
 }
 
-std::vector<int> StdinKeysConsole::WaitFds() const {
+std::vector<WaitHandle> StdinKeysConsole::WaitHandles() const {
   if (ended_) return {};
-  return {fd_};
+  return {DescriptorHandles::Of(fd_)};
 }
 
 void StdinKeysConsole::Service() {

@@ -25,7 +25,7 @@ class StdinKeysConsole : public LocalConsole {
   // stay there, so a start-up flush never eats a script given ahead.
   std::string ReadKey() override;
   bool KeyWaiting() override;
-  std::vector<int> WaitFds() const override;
+  std::vector<WaitHandle> WaitHandles() const override;
   // Takes what waits on the descriptor and lets the escape timer run.
   void Service() override;
   int NextDeadlineMs() const override;

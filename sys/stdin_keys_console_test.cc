@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "sys/descriptor_handle.h"
+#include "tests/support/fake_clock.h"
+
 namespace gabline {
 namespace {
 
@@ -26,7 +29,7 @@ class StdinKeysConsoleTest : public ::testing::Test {
 
 TEST_F(StdinKeysConsoleTest, KeysComeOnlyThroughService) {
   StdinKeysConsole console(clock_, fds_[0]);
-  EXPECT_EQ(console.WaitFds(), std::vector<int>{fds_[0]});
+  EXPECT_EQ(console.WaitHandles(), std::vector<WaitHandle>{DescriptorHandles::Of(fds_[0])});
   Send("hi\x1b[21~");
   // Not yet taken in: a start-up flush leaves the script alone.
   EXPECT_EQ(console.ReadKey(), "");
@@ -57,7 +60,7 @@ TEST_F(StdinKeysConsoleTest, EndOfInputAfterTheLastKey) {
   EXPECT_EQ(console.ReadKey(), "q");
   EXPECT_EQ(console.ReadKey(), "\x1b");  // settled at the end, no timer
   EXPECT_TRUE(console.InputEnded());
-  EXPECT_TRUE(console.WaitFds().empty());
+  EXPECT_TRUE(console.WaitHandles().empty());
 }
 
 }  // namespace

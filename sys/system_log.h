@@ -1,11 +1,11 @@
 // The machine's system log, the last place a door's trouble can be written
 // when its own log in the door directory cannot be: a door directory the
 // account may not write, a full disk. Behind an interface so that tests
-// record the lines instead of sending them to the machine's log.
+// record the lines instead of sending them to the machine's log
+// (tests/support/recording_system_log.h).
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace gabline {
 
@@ -24,12 +24,5 @@ class Syslog : public SystemLog {
 
 // The process's one Syslog.
 SystemLog& DefaultSystemLog();
-
-// A test double: keeps the lines.
-class RecordingSystemLog : public SystemLog {
- public:
-  void Write(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
 
 }  // namespace gabline

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "sys/descriptor_handle.h"
 #include "sys/hangup_signals.h"
 #include "sys/keyboard_signals.h"
 #include "sys/stdin_keys_console.h"
@@ -260,9 +261,9 @@ bool TerminalConsole::KeyWaiting() {
   return decoder_.HasKey();
 }
 
-std::vector<int> TerminalConsole::WaitFds() const {
+std::vector<WaitHandle> TerminalConsole::WaitHandles() const {
   if (input_ended_) return {};
-  return {STDIN_FILENO};
+  return {DescriptorHandles::Of(STDIN_FILENO)};
 }
 
 void TerminalConsole::Service() { Pump(); }

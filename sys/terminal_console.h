@@ -62,7 +62,7 @@ class TerminalConsole : public LocalConsole {
   void Present(const LocalScreen& screen, bool show) override;
   std::string ReadKey() override;
   bool KeyWaiting() override;
-  std::vector<int> WaitFds() const override;
+  std::vector<WaitHandle> WaitHandles() const override;
   void Service() override;
   int NextDeadlineMs() const override;
   // Puts the terminal in its normal mode, runs $SHELL (else /bin/sh)

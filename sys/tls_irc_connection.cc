@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sys/descriptor_handle.h"
 #include "sys/gnutls_library.h"
 #include "sys/hangup_signals.h"
 #include "sys/irc_stream.h"
@@ -51,7 +52,7 @@ class TlsIrcConnection : public IrcStream {
     }
     return Status();
   }
-  int Fd() const override { return fd_; }
+  WaitHandle Handle() const override { return DescriptorHandles::Of(fd_); }
   void Close() override {
     if (session_ != nullptr) {
       if (handshaken_) tls_->bye(session_, GNUTLS_SHUT_WR);

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "sys/descriptor_handle.h"
 #include "sys/monitor_protocol.h"
 #include "sys/node_socket.h"
 
@@ -52,6 +53,8 @@ void HeardMessages::Add(std::string name) {
   }
   names.push_back(std::move(name));
 }
+
+WaitHandle WakeSocket::Handle() const { return DescriptorHandles::Of(fd_); }
 
 Status WakeSocket::Open(const std::string& dir, int node, std::unique_ptr<WakeSocket>& out) {
   out.reset();

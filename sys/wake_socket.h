@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sys/status.h"
+#include "sys/wait_handle.h"
 
 namespace gabline {
 
@@ -47,8 +48,8 @@ class WakeSocket {
   WakeSocket(const WakeSocket&) = delete;
   WakeSocket& operator=(const WakeSocket&) = delete;
 
-  // Descriptor to poll for datagrams.
-  int Fd() const { return fd_; }
+  // What to wait on for datagrams.
+  WaitHandle Handle() const;
   // Reads every waiting datagram without blocking; each that holds a name
   // `accept` takes goes to `heard`. True when any name was added.
   template <typename Accept>

@@ -1,6 +1,7 @@
 """The IRC bridge when things are not as they should be: TLS with a
 certificate it was not told to trust and with the right one, a password
-kept out of every log, a server that accepts and never reads, settings the
+kept out of every log, a server that accepts and never reads, links planted
+for the bridge's node by another account of the door's group, settings the
 bridge refuses to start with (the password never quoted) and a long comment
 line that sets nothing."""
 
@@ -200,6 +201,70 @@ class HostileServerTest(BridgeCase):
         self.assertNotIn("z" * 71, text)
         self.assertIn("nulhere gone", text)
         self.assertIn("waves", text)
+        self.assertEqual(bridge.proc.poll(), None)
+
+
+INTRUDER = 47012  # another account in the door's group (no account of the system)
+PRIVATE_LINE = "root:TOP-SECRET-first-line-of-a-private-file"
+
+
+@unittest.skipIf(NGIRCD is None, "ngircd is not installed: the bridge's IRC tests need it")
+class PlantedLinkTest(BridgeCase):
+    """Message files for the bridge's node that are links to the door
+    account's private files: the bridge refuses them as every node does,
+    so no line of the target reaches the group-readable log or the
+    channel."""
+
+    def plant(self, target, name):
+        path = os.path.join(self.dir.path, name)
+        if os.geteuid() != 0:
+            os.symlink(target, path)
+            return
+        # As another account of the door's group, as the shared-directory
+        # tests play it: the door directory is the group's, setgid.
+        os.chown(self.dir.path, os.geteuid(), INTRUDER)
+        os.chmod(self.dir.path, 0o2770)
+        subprocess.run(["setpriv", f"--reuid={INTRUDER}", f"--regid={INTRUDER}",
+                        "--clear-groups", "ln", "-s", target, path], check=True,
+                       timeout=HANG_LIMIT)
+
+    def test_a_planted_link_for_the_bridges_node_is_never_read(self):
+        private = tempfile.mkdtemp(prefix="gabline-private.")
+        self.cleanups.append(lambda: shutil.rmtree(private, ignore_errors=True))
+        os.chmod(private, 0o711)
+        secret = os.path.join(private, "users.dat")
+        shaped = os.path.join(private, "notes.txt")  # shaped like a public message
+        for path, text in ((secret, PRIVATE_LINE + "\r\nsecond line\r\n"),
+                           (shaped, "}[} ~Node~  @ 3@}]} |Bob| : \r\n" + PRIVATE_LINE + "\r\n")):
+            with open(path, "w", newline="") as f:
+                f.write(text)
+            os.chmod(path, 0o600)
+
+        server = IrcServer("irc1.test").start()
+        self.cleanups.append(server.cleanup)
+        bridge = self.bridge(bridge_ini(server.port, "boardone", 50, "Board One"))
+        bridge.wait_log("Joined #gabline")
+        alice = IrcClient(server.port, "alice")
+        self.cleanups.append(alice.close)
+        bob = self.caller(3, "Bob Smith", "Bob")
+
+        # Planted once the bridge runs (its start-up cleanup would take them).
+        self.plant(secret, "PU000001.50")
+        self.plant(shaped, "PU000002.50")
+        bridge.wait_log("PU000001.50 is a symbolic link: removed unread")
+        bridge.wait_log("PU000002.50 is a symbolic link: removed unread")
+        # The bridge reads on: a real line after the links reaches the channel.
+        say(bob, "after the links")
+        alice.wait_message("<Bob@Board One> after the links")
+
+        self.assertNotIn("TOP-SECRET", bridge.log())
+        self.assertNotIn("TOP-SECRET", bridge.output())
+        self.assertFalse(any("TOP-SECRET" in text for _, text in alice.messages()))
+        self.assertNotIn("TOP-SECRET", bob.raw_text())
+        for name in ("PU000001.50", "PU000002.50"):
+            self.assertFalse(os.path.lexists(os.path.join(self.dir.path, name)))
+        with open(secret, newline="") as f:
+            self.assertEqual(f.read(), PRIVATE_LINE + "\r\nsecond line\r\n")
         self.assertEqual(bridge.proc.poll(), None)
 
 

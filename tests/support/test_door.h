@@ -6,7 +6,12 @@
 #include <string>
 
 #include "session/door.h"
-#include "sys/system_log.h"
+#include "tests/support/clock_event_wait.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/no_dir_watch.h"
+#include "tests/support/recording_system_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline::testing {

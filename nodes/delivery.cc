@@ -1,0 +1,84 @@
+#include "nodes/delivery.h"
+
+#include <cstring>
+#include <exception>
+
+#include "nodes/node_files.h"
+#include "nodes/publish_message.h"
+#include "session/sysop_log.h"
+
+namespace gabline {
+namespace {
+
+// Who gets a line delivered to many nodes.
+enum class Recipients { kOthers, kEverybody };
+
+// Writes the lines to every recipient's file, all with one stamp, which it
+// returns.
+int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who) {
+  NodeDirectory dir(self, NodeDirectory::ListingRefresh::kAfterwards);
+  const int sender = self.Node();
+  const int64_t stamp = NextMessageStamp(self);
+  std::vector<int> recipients;
+  for (int k = 1; k <= kScanNodes; ++k) {
+    if (who == Recipients::kOthers && k == sender) continue;
+    if (!dir.IsPresent(k) || dir.HasLockedOut(k, sender)) continue;
+    recipients.push_back(k);
+  }
+  PublishMessage(self, lines, recipients, stamp);
+  dir.RefreshListing();
+  return stamp;
+}
+
+bool RecentOn(const NodeSession& self) { return self.door.sysop.RecentLines > 0; }
+
+void LogLeftOut(NodeSession& self, const Status& why) {
+  ++self.recent_kept.left_out;
+  if (self.recent_kept.left_out_logged) return;
+  self.recent_kept.left_out_logged = true;
+  SysopLog(self.door, "Recent lines: a line was left out of " + std::string(kRecentRecordName) +
+                          " (" + why.text() + "); further ones this session are only counted");
+}
+
+}  // namespace
+
+void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines) {
+  // Kept for late joiners once every recipient has it.
+  KeepSaid(self, Deliver(self, lines, Recipients::kOthers), lines);
+}
+
+void DeliverLine(NodeSession& self, const std::string& line) {
+  Deliver(self, {line}, Recipients::kEverybody);
+}
+
+void DeliverAction(NodeSession& self, const std::string& line) {
+  KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody), {line});
+}
+
+RecentPlace RecentPlaceOf(Door& door) {
+  return RecentPlace{*door.io.fs, door.io.locks ? *door.io.locks : DefaultFileLocks(),
+                     *door.io.clock, door.door_dir};
+}
+
+void KeepSaid(NodeSession& self, int64_t stamp_ns, const std::vector<std::string>& lines) {
+  if (!RecentOn(self)) return;
+  RecentEntry entry{stamp_ns, self.Node(), lines};
+  try {
+    RecentWrite done = RecentWrite::kAppended;
+    const Status kept =
+        AppendRecent(RecentPlaceOf(self.door), entry, std::to_string(self.Node()), done);
+    if (!kept.ok()) {
+      LogLeftOut(self, kept);
+    } else if (done == RecentWrite::kHealed && !self.recent_kept.healed_logged) {
+      self.recent_kept.healed_logged = true;
+      SysopLog(self.door, std::string("Recent lines: ") + kRecentRecordName +
+                              " held lines that belong to no entry; it was written anew "
+                              "without them");
+    }
+  } catch (const std::exception&) {
+    // The line has reached everybody; a record that fails costs only itself.
+    ++self.recent_kept.left_out;
+  }
+}
+
+}  // namespace gabline

@@ -1,0 +1,38 @@
+// Saying a line to the room: the fan-out of a message to every present node
+// (from 1 to 100) that has not locked the sender out, one stamp for all of
+// its files, and the record of recent lines (RECENT.DAT) for what is said to
+// everybody. The record is kept only when the sysop set RecentLines in
+// GABLINE.INI; otherwise nothing is read or written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nodes/node_session.h"
+#include "nodes/recent_record.h"
+
+namespace gabline {
+
+// Writes `lines` to every present node from 1 to 100 other than this one
+// that has not locked this node out, and keeps them for late joiners.
+void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines);
+
+// Writes the one `line` to every present node from 1 to 100 that has not
+// locked this node out, this node included.
+void DeliverLine(NodeSession& self, const std::string& line);
+
+// DeliverLine for an action said to everybody, which is also kept for late
+// joiners (a companion line is not).
+void DeliverAction(NodeSession& self, const std::string& line);
+
+// The place of the record for this door.
+RecentPlace RecentPlaceOf(Door& door);
+
+// Keeps a line said to everybody (its message files written and their
+// recipients nudged) in the record, stamped `stamp_ns`. An entry that
+// cannot be added is left out and counted; the sysop's log says so once
+// a session. Never throws, never waits more than the lock's 50 ms.
+void KeepSaid(NodeSession& self, int64_t stamp_ns, const std::vector<std::string>& lines);
+
+}  // namespace gabline

@@ -1,0 +1,277 @@
+#include "nodes/line_shapes.h"
+
+#include <cctype>
+#include <initializer_list>
+
+#include "nodes/line_text.h"
+
+namespace gabline {
+namespace {
+
+constexpr std::string_view kPresenceStart = "|Node:|";
+constexpr std::string_view kPresenceAlias = " ^-^ ";
+constexpr std::string_view kPresenceFrom = " @From@ ";
+
+constexpr std::string_view kPublicStart = "}[} ~Node~  @";
+constexpr std::string_view kPublicMiddle = "@}]} |";
+constexpr std::string_view kPublicEnd = "| : ";
+
+constexpr std::string_view kPrivateStart = "^Private^ Message from ~Node~ @";
+constexpr std::string_view kPrivateMiddle = " -@ }";
+constexpr std::string_view kPrivateEnd = " :} ";
+
+constexpr std::string_view kActionStart = "^[^@Node ";
+constexpr std::string_view kActionMiddle = "@^]^ - ";
+
+constexpr std::string_view kCompanionStart = "}[}@Node ";
+constexpr std::string_view kCompanionMiddle = "@}]}- {";
+constexpr std::string_view kCompanionEnd = "{:";
+
+constexpr std::string_view kNetworkStart = "}[} ~Net~ @";
+constexpr std::string_view kNetworkMiddle = "@}]} |";
+constexpr std::string_view kNetworkEnd = "| : ";
+
+constexpr std::string_view kNetActionStart = "^[^@Net ";
+constexpr std::string_view kNetActionMiddle = "@^]^ - ";
+
+// The pieces of a line, one after another.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (std::string_view piece : pieces) line += piece;
+  return line;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Takes `prefix` off the front of `text`; false when it is not there.
+bool Take(std::string_view& text, std::string_view prefix) {
+  if (!StartsWith(text, prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// Reads a node number written in the number-to-text form (" 5") at the
+// start of `text`; false when there is none.
+bool TakeNode(std::string_view& text, int& node) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  size_t digits = 0;
+  node = 0;
+  while (digits < text.size() && digits < 6 &&
+         std::isdigit(static_cast<unsigned char>(text[digits]))) {
+    node = node * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+// Takes `end` off the back of `text`, blanks after it not counted: another
+// writer may have trimmed the last blank of a line.
+bool TakeEnd(std::string_view& text, std::string_view end) {
+  auto trimmed = [](std::string_view t) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  std::string_view t = trimmed(text);
+  const std::string_view e = trimmed(end);
+  if (t.size() < e.size() || t.substr(t.size() - e.size()) != e) return false;
+  t.remove_suffix(e.size());
+  text = t;
+  return true;
+}
+
+// "start" + number + "middle" + alias + "end": the number and the alias.
+// Where the end is optional, a line without it holds the alias to its end.
+bool ParseHeader(std::string_view line, std::string_view start, std::string_view middle,
+                 std::string_view end, bool end_optional, HeaderFields& fields) {
+  HeaderFields f;
+  if (!Take(line, start) || !TakeNode(line, f.node) || !Take(line, middle)) return false;
+  if (!TakeEnd(line, end)) {
+    if (!end_optional) return false;
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  }
+  f.alias = std::string(line);
+  fields = std::move(f);
+  return true;
+}
+
+// "start" + where + "middle" + rest; where ends at the first "middle".
+bool ParseNamed(std::string_view line, std::string_view start, std::string_view middle,
+                std::string& where, std::string_view& rest) {
+  if (!Take(line, start)) return false;
+  const size_t at = line.find(middle);
+  if (at == std::string_view::npos) return false;
+  where = std::string(line.substr(0, at));
+  rest = line.substr(at + middle.size());
+  return true;
+}
+
+// A city as the presence line carries it: no control characters, and no
+// " @From@ " that would end the alias early.
+std::string PresenceCity(const std::string& city) {
+  std::string out = StripControl(city);
+  for (size_t at = out.find(kPresenceFrom); at != std::string::npos;
+       at = out.find(kPresenceFrom, at)) {
+    out.replace(at, kPresenceFrom.size(), " From ");
+  }
+  return out;
+}
+
+// A message under a header: who it names, and the lines typed below it.
+MessageParts UnderHeader(MessageKind kind, HeaderFields header,
+                         const std::vector<std::string>& lines) {
+  MessageParts m;
+  m.kind = kind;
+  m.node = header.node;
+  m.alias = std::move(header.alias);
+  m.texts.assign(lines.begin() + 1, lines.end());
+  return m;
+}
+
+}  // namespace
+
+std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
+  return Joined(
+      {kPresenceStart, NumText(node), kPresenceAlias, alias, kPresenceFrom, PresenceCity(city)});
+}
+
+bool ParsePresenceLine(std::string_view line, PresenceFields& fields) {
+  const size_t mark = line.find(kPresenceAlias);
+  if (mark == std::string_view::npos) return false;
+  PresenceFields f;
+  std::string_view head = line.substr(0, mark);
+  if (Take(head, kPresenceStart) && TakeNode(head, f.node) && !head.empty()) f.node = 0;
+  std::string_view rest = line.substr(mark + kPresenceAlias.size());
+  const size_t from = rest.rfind(kPresenceFrom);
+  if (from != std::string_view::npos) {
+    f.alias = std::string(rest.substr(0, from));
+    f.city = std::string(rest.substr(from + kPresenceFrom.size()));
+  } else {
+    // No city (the blank after " @From@" trimmed), or no " @From@" at all:
+    // the alias runs to the end of the line.
+    std::string_view alias = rest;
+    if (!TakeEnd(alias, kPresenceFrom)) alias = rest;
+    f.alias = std::string(alias);
+  }
+  fields = std::move(f);
+  return true;
+}
+
+std::string PresenceAlias(std::string_view line) {
+  PresenceFields fields;
+  return ParsePresenceLine(line, fields) ? fields.alias : "";
+}
+
+std::string PublicHeader(int node, const std::string& alias) {
+  return Joined({kPublicStart, NumText(node), kPublicMiddle, alias, kPublicEnd});
+}
+
+bool ParsePublicHeader(std::string_view line, HeaderFields& fields) {
+  return ParseHeader(line, kPublicStart, kPublicMiddle, kPublicEnd, false, fields);
+}
+
+std::string PrivateHeader(int node, const std::string& alias) {
+  return Joined({kPrivateStart, NumText(node), kPrivateMiddle, alias, kPrivateEnd});
+}
+
+bool ParsePrivateHeader(std::string_view line, HeaderFields& fields) {
+  // Its end has been left out by other writers: the alias then runs to the
+  // end of the line.
+  return ParseHeader(line, kPrivateStart, kPrivateMiddle, kPrivateEnd, true, fields);
+}
+
+std::string ActionLine(int node, const std::string& text) {
+  return Joined({kActionStart, NumText(node), kActionMiddle, text});
+}
+
+bool ParseActionLine(std::string_view line, ActionFields& fields) {
+  ActionFields f;
+  if (!Take(line, kActionStart) || !TakeNode(line, f.node) || !Take(line, kActionMiddle))
+    return false;
+  f.text = std::string(line);
+  fields = std::move(f);
+  return true;
+}
+
+std::string CompanionPrefix(const std::string& label, const std::string& speaker) {
+  return Joined({kCompanionStart, label, kCompanionMiddle, speaker, kCompanionEnd});
+}
+
+std::string CompanionLine(const CompanionFields& fields) {
+  return CompanionPrefix(fields.label, fields.speaker) + fields.text;
+}
+
+bool ParseCompanionLine(std::string_view line, CompanionFields& fields) {
+  CompanionFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kCompanionStart, kCompanionMiddle, f.label, rest)) return false;
+  const size_t end = rest.find(kCompanionEnd);
+  if (end == std::string_view::npos) return false;
+  f.speaker = std::string(rest.substr(0, end));
+  f.text = std::string(rest.substr(end + kCompanionEnd.size()));
+  fields = std::move(f);
+  return true;
+}
+
+std::string NetworkHeader(const std::string& where, const std::string& speaker) {
+  return Joined({kNetworkStart, where, kNetworkMiddle, speaker, kNetworkEnd});
+}
+
+bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {
+  NetworkFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kNetworkStart, kNetworkMiddle, f.where, rest)) return false;
+  if (!TakeEnd(rest, kNetworkEnd)) return false;
+  f.speaker = std::string(rest);
+  fields = std::move(f);
+  return true;
+}
+
+std::string NetworkActionLine(const std::string& where, const std::string& text) {
+  return Joined({kNetActionStart, where, kNetActionMiddle, text});
+}
+
+bool ParseNetworkActionLine(std::string_view line, NetworkFields& fields) {
+  NetworkFields f;
+  std::string_view rest;
+  if (!ParseNamed(line, kNetActionStart, kNetActionMiddle, f.where, rest)) return false;
+  f.speaker = std::string(rest);
+  fields = std::move(f);
+  return true;
+}
+
+std::string BridgeNotice(const std::string& channel, const std::string& text) {
+  return NetworkActionLine(channel, text);
+}
+
+MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
+  MessageParts m;
+  if (lines.empty()) return m;
+  const std::string& first = lines.front();
+  // By their openings alone: a bridge's line or a companion line is never
+  // taken for a node's, whatever follows.
+  if (StartsWith(first, kNetworkStart) || StartsWith(first, kNetActionStart)) {
+    m.kind = MessageKind::kFromNetwork;
+    return m;
+  }
+  if (StartsWith(first, kCompanionStart)) {
+    m.kind = MessageKind::kCompanion;
+    return m;
+  }
+  HeaderFields header;
+  if (ParsePublicHeader(first, header)) return UnderHeader(MessageKind::kPublic, header, lines);
+  ActionFields action;
+  if (lines.size() == 1 && ParseActionLine(first, action)) {
+    m.kind = MessageKind::kAction;
+    m.node = action.node;
+    m.texts.push_back(std::move(action.text));
+    return m;
+  }
+  if (ParsePrivateHeader(first, header)) return UnderHeader(MessageKind::kPrivate, header, lines);
+  m.texts = lines;
+  return m;
+}
+
+}  // namespace gabline

@@ -1,0 +1,172 @@
+#include "nodes/line_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace gabline {
+namespace {
+
+// One shape's writer and parser on the same fields: what one writes the
+// other reads back. A writer changed without its parser fails here.
+struct Shape {
+  const char* name;
+  std::function<std::string()> write;
+  std::function<bool(const std::string&)> parses_back;
+};
+
+template <typename Fields, typename Parse>
+std::function<bool(const std::string&)> ReadsBack(const Fields& want, Parse parse) {
+  return [want, parse](const std::string& line) {
+    Fields got;
+    return parse(line, got) && got == want;
+  };
+}
+
+std::vector<Shape> Shapes() {
+  std::vector<Shape> shapes;
+  const std::vector<std::string> aliases = {
+      "Bob", "", "B|o b", "Sam ^-^ Sysop", "Bob @From@ Mars", "x| : y", "Bob :}"};
+  for (int node : {1, 5, 12, 100}) {
+    for (const std::string& alias : aliases) {
+      PresenceFields presence{node, alias, "Springfield"};
+      shapes.push_back({"presence", [=] { return PresenceLine(node, alias, "Springfield"); },
+                        ReadsBack(presence, ParsePresenceLine)});
+      HeaderFields header{node, alias};
+      shapes.push_back({"public header", [=] { return PublicHeader(node, alias); },
+                        ReadsBack(header, ParsePublicHeader)});
+      shapes.push_back({"private header", [=] { return PrivateHeader(node, alias); },
+                        ReadsBack(header, ParsePrivateHeader)});
+      ActionFields action{node, alias + " waves"};
+      shapes.push_back({"action line", [=] { return ActionLine(node, action.text); },
+                        ReadsBack(action, ParseActionLine)});
+    }
+  }
+  for (const std::string& text : {"", "hello there", "a {: b", "@}]}- {"}) {
+    CompanionFields companion{"7", "Sally", text};
+    shapes.push_back({"companion line", [=] { return CompanionLine(companion); },
+                      ReadsBack(companion, ParseCompanionLine)});
+  }
+  for (const std::string& speaker : {"Sue", "", "alice!x"}) {
+    NetworkFields header{"Board Two", speaker};
+    shapes.push_back({"network header", [=] { return NetworkHeader("Board Two", speaker); },
+                      ReadsBack(header, ParseNetworkHeader)});
+    NetworkFields action{"#gabline", speaker + " waves"};
+    shapes.push_back({"network action line",
+                      [=] { return NetworkActionLine("#gabline", action.speaker); },
+                      ReadsBack(action, ParseNetworkActionLine)});
+  }
+  return shapes;
+}
+
+TEST(LineShapes, EveryShapeReadsBackWhatItsWriterWrote) {
+  for (const Shape& shape : Shapes()) {
+    const std::string line = shape.write();
+    EXPECT_TRUE(shape.parses_back(line)) << shape.name << ": " << line;
+  }
+}
+
+// The bytes of each shape as the nodes have always written them: other
+// programs and older copies read these.
+TEST(LineShapes, TheBytesOfEveryShape) {
+  EXPECT_EQ(PresenceLine(5, "Bob", "Springfield"), "|Node:| 5 ^-^ Bob @From@ Springfield");
+  EXPECT_EQ(PresenceLine(5, "", "Springfield"), "|Node:| 5 ^-^  @From@ Springfield");
+  EXPECT_EQ(PresenceLine(12, "Sue", ""), "|Node:| 12 ^-^ Sue @From@ ");
+  EXPECT_EQ(PublicHeader(5, "Bob"), "}[} ~Node~  @ 5@}]} |Bob| : ");
+  EXPECT_EQ(PublicHeader(100, "Bob"), "}[} ~Node~  @ 100@}]} |Bob| : ");
+  EXPECT_EQ(PrivateHeader(5, "Bob"), "^Private^ Message from ~Node~ @ 5 -@ }Bob :} ");
+  EXPECT_EQ(ActionLine(5, "Bob waves"), "^[^@Node  5@^]^ - Bob waves");
+  EXPECT_EQ(CompanionPrefix("7", "Sally"), "}[}@Node 7@}]}- {Sally{:");
+  EXPECT_EQ(CompanionLine({"7", "Sally", "a companion line"}),
+            "}[}@Node 7@}]}- {Sally{:a companion line");
+  EXPECT_EQ(NetworkHeader("Board Two", "Sue"), "}[} ~Net~ @Board Two@}]} |Sue| : ");
+  EXPECT_EQ(NetworkActionLine("Board Two", "Sue waves"), "^[^@Net Board Two@^]^ - Sue waves");
+  EXPECT_EQ(BridgeNotice("#gabline", "The link is back."),
+            "^[^@Net #gabline@^]^ - The link is back.");
+}
+
+TEST(LineShapes, TheCityOfAPresenceLineCannotEndTheAliasEarly) {
+  // Control characters of the city (from the drop file) are left out.
+  EXPECT_EQ(PresenceLine(12, "Sue", "Spring\x1b[2Jfield\r\n\x7f"),
+            "|Node:| 12 ^-^ Sue @From@ Spring[2Jfield");
+  // A city holding the marker is written without it, so the alias reads
+  // back whole.
+  EXPECT_EQ(PresenceLine(5, "Bob", "Mars @From@ Venus"),
+            "|Node:| 5 ^-^ Bob @From@ Mars From Venus");
+  EXPECT_EQ(PresenceAlias(PresenceLine(5, "Bob", "Mars @From@ Venus")), "Bob");
+}
+
+TEST(LineShapes, PresenceLinesOfOtherWriters) {
+  struct Case {
+    std::string line;
+    bool parses;
+    PresenceFields fields;
+  };
+  const Case cases[] = {
+      {"|Node:| 5 ^-^ Bob @From@ Springfield", true, {5, "Bob", "Springfield"}},
+      // The alias runs to the last " @From@ ": a caller may type the marker.
+      {"|Node:| 5 ^-^ Bob @From@ Mars @From@ Springfield",
+       true,
+       {5, "Bob @From@ Mars", "Springfield"}},
+      {"|Node:|7 ^-^ Zed @From@ Here", true, {7, "Zed", "Here"}},
+      {"|Node:| 5 ^-^ Bob @From@", true, {5, "Bob", ""}},  // the last blank trimmed
+      {"|Node:| 5 ^-^ Bob", true, {5, "Bob", ""}},         // no city at all
+      {"^-^ Bob @From@ X", false, {}},
+      {"someone ^-^ Bob @From@ X", true, {0, "Bob", "X"}},  // no node number
+      {"not a presence line", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    PresenceFields got;
+    EXPECT_EQ(ParsePresenceLine(c.line, got), c.parses) << c.line;
+    if (c.parses) EXPECT_EQ(got, c.fields) << c.line;
+  }
+  EXPECT_EQ(PresenceAlias("not a presence line"), "");
+}
+
+TEST(LineShapes, HeadersOfOtherWriters) {
+  HeaderFields got;
+  // The last blank trimmed by another writer.
+  EXPECT_TRUE(ParsePublicHeader("}[} ~Node~  @ 5@}]} |Bob| :", got));
+  EXPECT_EQ(got, (HeaderFields{5, "Bob"}));
+  EXPECT_FALSE(ParsePublicHeader("}[} ~Node~  @ x@}]} |Bob| : ", got));
+  EXPECT_FALSE(ParsePublicHeader("}[} ~Node~  @ 5@}]} |Bob", got));
+  // A private header without its end: the alias runs to the line's end.
+  EXPECT_TRUE(ParsePrivateHeader("^Private^ Message from ~Node~ @ 3 -@ }Ann  ", got));
+  EXPECT_EQ(got, (HeaderFields{3, "Ann"}));
+}
+
+TEST(LineShapes, ClassifiesWhatNodesSend) {
+  struct Case {
+    std::vector<std::string> lines;
+    MessageKind kind;
+    int node;
+    std::string alias;
+  };
+  const Case cases[] = {
+      {{PublicHeader(5, "Bob"), "hi", "there"}, MessageKind::kPublic, 5, "Bob"},
+      {{PublicHeader(12, "B|o b")}, MessageKind::kPublic, 12, "B|o b"},
+      {{"}[} ~Node~  @ 5@}]} |Bob| :"}, MessageKind::kPublic, 5, "Bob"},  // trailing blank trimmed
+      {{ActionLine(5, "Bob hugs Sue")}, MessageKind::kAction, 5, ""},
+      {{CompanionLine({"7", "Sally", "hello"})}, MessageKind::kCompanion, 0, ""},
+      {{PrivateHeader(3, "Ann"), "who?"}, MessageKind::kPrivate, 3, "Ann"},
+      {{NetworkHeader("IRC", "alice"), "hi"}, MessageKind::kFromNetwork, 0, ""},
+      {{NetworkActionLine("Board Two", "Sue waves")}, MessageKind::kFromNetwork, 0, ""},
+      {{"Bob (node 5) winks at you"}, MessageKind::kOther, 0, ""},
+      {{"}[} ~Node~  @ x@}]} |Bob| : "}, MessageKind::kOther, 0, ""},
+      {{}, MessageKind::kOther, 0, ""},
+  };
+  for (const Case& c : cases) {
+    MessageParts m = ClassifyMessage(c.lines);
+    std::string first = c.lines.empty() ? "(empty)" : c.lines.front();
+    EXPECT_EQ(m.kind, c.kind) << first;
+    EXPECT_EQ(m.node, c.node) << first;
+    EXPECT_EQ(m.alias, c.alias) << first;
+  }
+  MessageParts pub = ClassifyMessage({PublicHeader(5, "Bob"), "hi", "there"});
+  EXPECT_EQ(pub.texts, (std::vector<std::string>{"hi", "there"}));
+  EXPECT_EQ(ClassifyMessage({ActionLine(5, "Bob hugs Sue")}).texts.front(), "Bob hugs Sue");
+}
+
+}  // namespace
+}  // namespace gabline

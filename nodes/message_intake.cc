@@ -1,0 +1,161 @@
+#include "nodes/message_intake.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "nodes/node_files.h"
+#include "session/sysop_log.h"
+#include "sys/dir_watch.h"
+
+namespace gabline {
+namespace {
+
+// The problem a guarded read (ReadNodeFile) answered with `err`; success for
+// errors that say nothing about the file's kind.
+Status ProblemOfReadError(int err) {
+  switch (err) {
+    case ELOOP:
+      return Status::Failure("a symbolic link", err);
+    case EFBIG:
+      return Status::Failure("larger than 64 KB", err);
+    case EISDIR:
+      return Status::Failure("a directory", err);
+    case kErrNotRegularFile:
+      return Status::Failure("not a plain file", err);
+    default:
+      return Status();
+  }
+}
+
+// True when the empty file `name` changed so recently that its writer may
+// still be at work: it is noted for a later look instead of being taken.
+bool StillBeingWritten(NodeSession& self, const std::string& name) {
+  FileInfo info;
+  if (self.door.io.fs->Stat(self.Path(name), info) != 0 || !info.exists) return false;
+  const int64_t age = FileClockNs() - info.mtime_ns;
+  if (age >= kUnwrittenFreshNs || age <= -kUnwrittenFreshNs) return false;
+  UnwrittenFiles& later = self.unwritten;
+  if (std::find(later.names.begin(), later.names.end(), name) == later.names.end())
+    later.names.push_back(name);
+  if (later.due_ms == 0) later.due_ms = self.door.io.clock->MonotonicMs() + kUnwrittenLookAgainMs;
+  return true;
+}
+
+}  // namespace
+
+Status MessageFileProblem(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (fs.LinkStat(path, info) != 0 || !info.exists) return Status();  // the read decides
+  switch (info.kind) {
+    case FileKind::kRegular:
+      break;
+    case FileKind::kLink:
+      return Status::Failure("a symbolic link", ELOOP);
+    case FileKind::kDirectory:
+      return Status::Failure("a directory", EISDIR);
+    case FileKind::kFifo:
+      return Status::Failure("a FIFO", kErrNotRegularFile);
+    case FileKind::kDevice:
+      return Status::Failure("a device", kErrNotRegularFile);
+    case FileKind::kSocket:
+      return Status::Failure("a socket", kErrNotRegularFile);
+    case FileKind::kOther:
+      return Status::Failure("not a plain file", kErrNotRegularFile);
+  }
+  if (uint64_t(info.size) > kMaxMessageBytes) return Status::Failure("larger than 64 KB", EFBIG);
+  return Status();
+}
+
+bool RefuseMessageFile(NodeSession& self, const std::string& path, int read_err) {
+  FileSystem& fs = *self.door.io.fs;
+  const Status problem =
+      read_err == 0 ? MessageFileProblem(fs, path) : ProblemOfReadError(read_err);
+  if (problem.ok()) return false;
+  // A directory cannot be removed as a file; the others lose their name
+  // here, so each is reported once.
+  static std::set<std::string> reported;
+  const bool removed = problem.error() != EISDIR && fs.Remove(path) == 0;
+  if (reported.insert(path).second || removed) {
+    SysopLog(self.door, "Message file " + path + " is " + problem.text() + ": " +
+                            (removed ? "removed unread" : "skipped"));
+  }
+  if (removed) reported.erase(path);
+  return true;
+}
+
+std::vector<std::string> SearchMessages(NodeSession& self) {
+  // The search finds whatever was heard of too.
+  self.door.heard = HeardMessages{};
+  self.unwritten = UnwrittenFiles{};
+  return FindAll(self, "PU*." + std::to_string(self.Node()));
+}
+
+std::vector<std::string> HeardByAge(NodeSession& self) {
+  std::vector<std::string> heard = std::move(self.door.heard.names);
+  self.door.heard.names.clear();
+  // A file waiting for a later look sorts among the others by its stamp
+  // (its writer's last change), so it is taken in its place once written.
+  for (auto& name : self.unwritten.names) heard.push_back(std::move(name));
+  self.unwritten = UnwrittenFiles{};
+  std::sort(heard.begin(), heard.end());
+  heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+  struct Found {
+    std::string name;
+    int64_t mtime_ns;
+  };
+  std::vector<Found> found;
+  FileSystem& fs = *self.door.io.fs;
+  for (auto& name : heard) {
+    FileInfo info;
+    // Gone (taken by an earlier look, or never whole) or a directory: a
+    // search would not find it either. A FIFO or a device stays, for the
+    // guard to refuse and name.
+    if (fs.Stat(self.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
+    found.push_back(Found{std::move(name), info.mtime_ns});
+  }
+  // The order a search gives: as written, then by name.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.mtime_ns != b.mtime_ns ? a.mtime_ns < b.mtime_ns : a.name < b.name;
+  });
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (auto& f : found) names.push_back(std::move(f.name));
+  return names;
+}
+
+bool UnwrittenDue(NodeSession& self, int64_t now_ms) {
+  UnwrittenFiles& later = self.unwritten;
+  if (later.due_ms == 0 || now_ms < later.due_ms) return false;
+  for (auto& name : later.names) self.door.heard.Add(std::move(name));
+  later = UnwrittenFiles{};
+  return true;
+}
+
+MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& names,
+                           MessageNames from) {
+  FileSystem& fs = *self.door.io.fs;
+  MessageIntake intake;
+  for (const auto& name : names) {
+    MessageFile file{name, self.Path(name), "", 0};
+    if (RefuseMessageFile(self, file.path)) continue;
+    if (int err = fs.ReadNodeFile(file.path, file.data, kMaxMessageBytes); err != 0) {
+      if (from == MessageNames::kHeard && err == ENOENT) continue;
+      if (RefuseMessageFile(self, file.path, err)) continue;
+      file.err = err;
+      file.data.clear();
+      intake.unreadable.push_back(std::move(file));
+      continue;
+    }
+    if (file.data.empty() && StillBeingWritten(self, name)) continue;
+    intake.read.push_back(std::move(file));
+  }
+  return intake;
+}
+
+int RemoveMessage(NodeSession& self, const std::string& path) {
+  const int err = self.door.io.fs->Remove(path);
+  return err == ENOENT ? 0 : err;
+}
+
+}  // namespace gabline

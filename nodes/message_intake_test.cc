@@ -1,0 +1,103 @@
+#include "nodes/message_intake.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "nodes/node_fixture_test.h"
+#include "session/sysop_log.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace gabline {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class MessageIntakeTest : public ::testing::Test, public NodeFixture {
+ protected:
+  MessageIntakeTest() { t.door.session.NodeNumber = 4; }
+  std::string P(const std::string& name) const { return t.dir.path() + "/" + name; }
+  static std::vector<std::string> Names(const std::vector<MessageFile>& files) {
+    std::vector<std::string> names;
+    for (const MessageFile& f : files) names.push_back(f.name);
+    return names;
+  }
+};
+
+TEST_F(MessageIntakeTest, HostileFilesAreRefusedAndTakenAwayAndOnlyThePlainOneIsRead) {
+  PlantHostileMessageFiles(4);
+  Put("PU000005.4", "a real line\r\n");
+  const std::vector<std::string> names{"PU000001.4", "PU000002.4", "PU000003.4", "PU000005.4"};
+  for (MessageNames from : {MessageNames::kSearched, MessageNames::kHeard}) {
+    const MessageIntake intake = TakeMessages(node, names, from);
+    ASSERT_EQ(intake.read.size(), 1u);
+    EXPECT_EQ(intake.read[0].name, "PU000005.4");
+    EXPECT_EQ(intake.read[0].data, "a real line\r\n");
+    EXPECT_TRUE(intake.unreadable.empty());
+  }
+  // Only the names went, and the plain file waits for its reader's removal.
+  EXPECT_EQ(Get("secret"), "TARGET TEXT");
+  EXPECT_THAT(Matching("PU", ".4"), ElementsAre("PU000005.4"));
+  const std::string log = Get(kSysopLogName);
+  EXPECT_THAT(log, HasSubstr("PU000001.4 is a symbolic link: removed unread"));
+  EXPECT_THAT(log, HasSubstr("PU000002.4 is a FIFO: removed unread"));
+  EXPECT_THAT(log, HasSubstr("PU000003.4 is larger than 64 KB: removed unread"));
+  EXPECT_EQ(log.find("TARGET"), std::string::npos);
+  EXPECT_EQ(RemoveMessage(node, P("PU000005.4")), 0);
+  EXPECT_EQ(RemoveMessage(node, P("PU000005.4")), 0);  // already gone: no error
+}
+
+TEST_F(MessageIntakeTest, AFileGoneBeforeItsReadIsSkippedOnlyWhenItWasHeardOf) {
+  Put("PU000002.4", "here\r\n");
+  const std::vector<std::string> names{"PU000001.4", "PU000002.4"};
+  MessageIntake heard = TakeMessages(node, names, MessageNames::kHeard);
+  EXPECT_THAT(Names(heard.read), ElementsAre("PU000002.4"));
+  EXPECT_TRUE(heard.unreadable.empty());
+  MessageIntake searched = TakeMessages(node, names, MessageNames::kSearched);
+  EXPECT_THAT(Names(searched.read), ElementsAre("PU000002.4"));
+  ASSERT_THAT(Names(searched.unreadable), ElementsAre("PU000001.4"));
+  EXPECT_EQ(searched.unreadable[0].err, ENOENT);
+}
+
+TEST_F(MessageIntakeTest, AFileThatCannotBeReadIsHandedBackWithItsReason) {
+  Put("PU000001.4", "one\r\n");
+  Put("PU000002.4", "two\r\n");
+  FaultyFileSystem faulty(DefaultFileSystem());
+  faulty.Fail(FsOp::kReadNodeFile, EIO, 1, 1);
+  t.door.io.fs = &faulty;
+  const MessageIntake intake =
+      TakeMessages(node, {"PU000001.4", "PU000002.4"}, MessageNames::kSearched);
+  ASSERT_THAT(Names(intake.unreadable), ElementsAre("PU000001.4"));
+  EXPECT_EQ(intake.unreadable[0].err, EIO);
+  EXPECT_THAT(Names(intake.read), ElementsAre("PU000002.4"));
+  EXPECT_TRUE(Has("PU000001.4"));  // not refused: left for its reader to decide
+}
+
+TEST_F(MessageIntakeTest, AnEmptyFileJustMadeWaitsForALaterLook) {
+  Put("PU000001.4", "");
+  const MessageIntake intake = TakeMessages(node, SearchMessages(node), MessageNames::kSearched);
+  EXPECT_TRUE(intake.read.empty());
+  EXPECT_THAT(node.unwritten.names, ElementsAre("PU000001.4"));
+  EXPECT_FALSE(UnwrittenDue(node, t.clock.MonotonicMs()));
+  t.clock.Advance(kUnwrittenLookAgainMs);
+  EXPECT_TRUE(UnwrittenDue(node, t.clock.MonotonicMs()));
+  EXPECT_THAT(t.door.heard.names, ElementsAre("PU000001.4"));
+}
+
+TEST_F(MessageIntakeTest, APlainFileOfAMessagesSizeIsNoProblem) {
+  Put("PU000001.4", std::string(kMaxMessageBytes, 'x'));
+  Put("PU000002.4", std::string(kMaxMessageBytes + 1, 'x'));
+  EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000001.4")).ok());
+  const Status large = MessageFileProblem(*t.door.io.fs, P("PU000002.4"));
+  EXPECT_EQ(large.text(), "larger than 64 KB");
+  EXPECT_EQ(large.error(), EFBIG);
+  // Gone: the read decides.
+  EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000009.4")).ok());
+}
+
+}  // namespace
+}  // namespace gabline

@@ -1,0 +1,43 @@
+#include "nodes/node_start.h"
+
+#include "door/monitor_offer.h"
+#include "door/node_lock.h"
+#include "door/wait.h"
+#include "nodes/line_shapes.h"
+#include "nodes/node_files.h"
+#include "session/file_failure.h"
+
+namespace gabline {
+
+void TakeNode(NodeSession& self, int lock_location) {
+  Door& door = self.door;
+  // A signal the door's start-up already heard still counts: it is taken
+  // in before the handlers are installed (again).
+  TakeHangupSignal(door);
+  InstallHangupSignals(door);
+  TakeNodeLock(door, lock_location);
+  if (!door.wake) OfferWakeSocket(door);
+  StartupCleanup(self);
+}
+
+void WritePresenceFile(NodeSession& self, const std::string& alias) {
+  const std::string node = std::to_string(self.Node());
+  std::string line = PresenceLine(self.Node(), alias, self.door.session.UserCity);
+  int err = self.door.io.fs->WriteReplace(self.Path(PresenceName(node)), line + "\r\n", 0660, node);
+  if (err != 0)
+    FileFailure(self.door, err, kLocPresenceWrite, "write", self.Path(PresenceName(node)));
+}
+
+void StartupCleanup(NodeSession& self) {
+  int status = 0;
+  self.door.files.KillFiles(self.Path("*." + std::to_string(self.Node())), status);
+}
+
+void QuitCleanup(NodeSession& self) {
+  const std::string node = std::to_string(self.Node());
+  int status = 0;
+  self.door.files.KillFiles(self.Path(PresenceName(node)), status);
+  self.door.files.KillFiles(self.Path(node + "LOC.*"), status);
+}
+
+}  // namespace gabline

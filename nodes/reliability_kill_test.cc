@@ -1,0 +1,123 @@
+// A sender killed outright (SIGKILL) in the middle of a fan-out to 99 nodes:
+// no recipient ever sees part of a message, each recipient's next session
+// removes what the sender left for it, and the sender's next session removes
+// the message it was writing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "nodes/delivery.h"
+#include "nodes/node_files.h"
+#include "nodes/node_fixture_test.h"
+#include "nodes/node_start.h"
+
+namespace gabline {
+namespace {
+
+constexpr int kSender = 100;
+
+// The message the sender sends over and over: the longest one the editor
+// takes, so that each file takes a while to write.
+std::vector<std::string> LongMessage() {
+  std::vector<std::string> lines{PublicHeader(kSender, "Killer")};
+  for (int i = 1; i < kMessageLines + 1; ++i)
+    lines.push_back("line " + std::to_string(i) + " " + std::string(kMessageWidth - 8, 'a' + i));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// The forked sender: one fan-out after another until it is killed.
+[[noreturn]] void Sender(NodeFixture& f) {
+  f.t.door.session.NodeNumber = kSender;
+  const std::vector<std::string> lines = LongMessage();
+  for (;;) {
+    try {
+      DeliverPublic(f.node, lines);
+    } catch (...) {
+      _exit(3);
+    }
+    // A new second for the next round: names of the same second would run out.
+    f.t.clock.Advance(1000);
+  }
+}
+
+// The names in `dir` with extension `ext` (".7").
+std::vector<std::string> WithExtension(const std::string& dir, const std::string& ext) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+      out.push_back(name);
+  }
+  return out;
+}
+
+TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRest) {
+  std::mt19937 rng(std::random_device{}());
+  const std::string whole = Joined(LongMessage());
+  int leftovers = 0;
+  for (int round = 0; round < 6; ++round) {
+    NodeFixture f;
+    for (int k = 1; k <= kScanNodes; ++k) f.Present(k, "N" + std::to_string(k));
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      (void)!write(ready[1], "x", 1);
+      Sender(f);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    // Somewhere in the first few fan-outs.
+    usleep(std::uniform_int_distribution<useconds_t>(0, 60'000)(rng));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the sender ended by itself: " << status;
+
+    // Every message file a recipient's scan can find is whole.
+    for (int k = 1; k < kSender; ++k) {
+      for (const auto& name : f.Matching("PU", "." + std::to_string(k))) {
+        EXPECT_EQ(f.Get(name), whole) << "round " << round << ": " << name;
+      }
+    }
+    // Nothing was left under a name nobody cleans up: the one temporary
+    // file of a message carries the sender's number.
+    for (const auto& name : f.Listing()) {
+      if (name[0] != '~') continue;
+      EXPECT_EQ(name.substr(name.rfind('.') + 1), std::to_string(kSender)) << name;
+      ++leftovers;
+    }
+    // Each recipient's next session starts by removing what is its own.
+    for (int k = 1; k < kSender; ++k) {
+      f.t.door.session.NodeNumber = int16_t(k);
+      StartupCleanup(f.node);
+      EXPECT_TRUE(WithExtension(f.t.dir.path(), "." + std::to_string(k)).empty())
+          << "round " << round << ", node " << k;
+    }
+    // The sender's next session starts by removing its own leftover.
+    f.t.door.session.NodeNumber = kSender;
+    StartupCleanup(f.node);
+    for (const auto& name : f.Listing()) EXPECT_NE(name[0], '~') << name;
+  }
+  // How often the kill came between a temporary file and its publication
+  // (for the reader of the log; the point of a kill is random).
+  std::printf("killed senders left %d temporary files behind\n", leftovers);
+}
+
+}  // namespace
+}  // namespace gabline
