@@ -42,6 +42,7 @@ bool LoadSettings(Door& door, const std::vector<std::string>& args, BridgeConfig
       !loaded.ok()) {
     return Refuse(door, err, loaded.text());
   }
+  door.session.NodeNumber = int16_t(config.node);
   // What the file had that did not stop the bridge (a line too long).
   for (const std::string& notice : config.notices) SysopLog(door, notice);
   return true;
@@ -52,7 +53,6 @@ bool LoadSettings(Door& door, const std::vector<std::string>& args, BridgeConfig
 bool TakeBridgeNode(NodeSession& node, const BridgeConfig& config, std::ostream& err) {
   Door& door = node.door;
   const std::string number = std::to_string(config.node);
-  door.session.NodeNumber = int16_t(config.node);
   door.session.UserCity = "IRC " + config.server.host;
   try {
     TakeNode(node, kLocBridge);

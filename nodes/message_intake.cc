@@ -111,7 +111,7 @@ std::vector<std::string> HeardByAge(NodeSession& self) {
     // Gone (taken by an earlier look, or never whole) or a directory: a
     // search would not find it either. A FIFO or a device stays, for the
     // guard to refuse and name.
-    if (fs.Stat(self.Path(name), info) != 0 || !info.exists || info.is_dir) continue;
+    if (fs.Stat(self.Path(name), info) != 0 || !info.exists || info.IsDirectory()) continue;
     found.push_back(Found{std::move(name), info.mtime_ns});
   }
   // The order a search gives: as written, then by name.

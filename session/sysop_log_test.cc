@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/sysop_log_limit.h"
-#include "sys/fake_file_locks.h"
 #include "sys/log_rotation.h"
+#include "tests/support/fake_file_locks.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {

@@ -8,7 +8,8 @@
 
 #include <thread>
 
-#include "sys/fake_file_locks.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_file_locks.h"
 #include "tests/support/temp_dir.h"
 
 namespace gabline {
