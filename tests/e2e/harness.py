@@ -101,17 +101,19 @@ def door_sys(node, name="Bob Smith", city="Springfield", minutes=60,
 class DoorDir:
     """A temporary door directory with one configuration file per node."""
 
-    # The demo's settings template stays out unless a test asks for it, so
+    # The template's settings file stays out unless a test asks for it, so
     # a door directory behaves as the door does without settings.
     SETTINGS_NAME = "GABLINE.INI"
 
     def __init__(self, with_demo_files=True, with_demo_settings=False):
+        """With the demo's files: the door directory `make demo` makes, the
+        install template with the demo's own files over it."""
         self.path = tempfile.mkdtemp(prefix="gabline-e2e.")
         if with_demo_files:
-            demo = os.path.join(SOURCE_DIR, "demo")
-            if os.path.isdir(demo):
-                for name in os.listdir(demo):
-                    src = os.path.join(demo, name)
+            for folder in ("template", "demo"):
+                source = os.path.join(SOURCE_DIR, folder)
+                for name in sorted(os.listdir(source)):
+                    src = os.path.join(source, name)
                     if name.upper() == self.SETTINGS_NAME and not with_demo_settings:
                         continue
                     if os.path.isfile(src):
