@@ -17,7 +17,7 @@
 namespace gabline {
 
 // The highest node number a scan looks at; scans run from 1 up to it.
-inline constexpr int kScanNodes = 100;
+inline constexpr int kScanNodes = kListedNodes;
 
 // The presence line: "|Node:|" + " n" + " ^-^ " + alias + " @From@ " + city.
 // Control characters of the city (it comes from the drop file) are left out.
