@@ -33,8 +33,11 @@ void ShowReport(Door& door, const std::string& text) {
 void ErrorText(Door& door, int code, int line) {
   door.ending = true;
   // A failure before the session was under way refused the caller.
+  // The system's own reason, where a file failure gave one, says more
+  // than the error table's text.
   NoteSessionEnd(door, door.start_complete ? SessionEnd::kError : SessionEnd::kRefused,
-                 "error " + std::to_string(code) + ": " + ErrorMessage(code));
+                 "error " + std::to_string(code) + ": " +
+                     (door.failure_reason.empty() ? ErrorMessage(code) : door.failure_reason));
   // Every step is tried on its own: a failure while reporting a failure
   // must neither come back here nor keep the door from ending.
   try {
