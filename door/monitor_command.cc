@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
@@ -45,6 +46,11 @@ std::string PublishedAlias(FileSystem& fs, const std::string& dir,
   return "";
 }
 
+// An account as a shell takes it: "#47011" would start a comment.
+std::string ShellWord(const std::string& account) {
+  return account.front() == '#' ? "'" + account + "'" : account;
+}
+
 bool ParseNode(const std::string& word, int& node) {
   if (word.empty() || word.size() > 5 ||
       !std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(uint8_t(c)); })) {
@@ -73,14 +79,14 @@ std::string PresenceAlias(const std::string& line) {
 NodeListing ListRunningNodes(const std::string& dir) {
   FileSystem& fs = DefaultFileSystem();
   std::vector<std::string> names;
-  fs.ListDir(dir, names);
+  NodeListing listing;
+  listing.list_error = fs.ListDir(dir, names);
   std::vector<int> nodes;
   for (const std::string& name : names)
     if (int node = NodeOfSocketName(name); node > 0) nodes.push_back(node);
   std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
 
-  NodeListing listing;
   listing.sockets = int(nodes.size());
   for (int node : nodes) {
     const MonitorProbe probe = ProbeMonitor(dir, node, kQueryTimeoutMs);
@@ -110,6 +116,10 @@ NodeListing ListRunningNodes(const std::string& dir) {
 
 std::string FormatNodeList(const NodeListing& listing, const std::string& dir_shown) {
   std::string text;
+  if (listing.list_error != 0)
+    return "No node can be seen in " + dir_shown + ": it cannot be listed (" +
+           std::strerror(listing.list_error) +
+           ").\nRun gabline MONITOR as the account the door runs as, in the door directory.\n";
   if (listing.sockets == 0)
     return "No node is running in " + dir_shown +
            ": it holds no monitor socket (MON<n>.SCK).\n"
@@ -138,7 +148,7 @@ std::string FormatNodeList(const NodeListing& listing, const std::string& dir_sh
             ", whose nodes this account may not watch:\nif the door runs as " +
             (owner.empty() ? "that account" : owner) + ", run gabline MONITOR as " +
             (owner.empty() ? "it" : owner) +
-            (owner.empty() ? "" : " (sudo -u " + owner + " gabline MONITOR)") + ".\n";
+            (owner.empty() ? "" : " (sudo -u " + ShellWord(owner) + " gabline MONITOR)") + ".\n";
   }
   if (!listing.silent.empty())
     text += sockets_of(listing.silent) + (listing.silent.size() == 1 ? " is" : " are") +

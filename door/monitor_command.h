@@ -33,6 +33,7 @@ struct NodeListing {
   // may not watch.
   std::vector<std::pair<std::string, std::vector<int>>> other_accounts;
   std::vector<int> silent;  // sockets that did not answer (a session that ended, a busy node)
+  int list_error = 0;       // errno when the directory itself could not be listed
 };
 
 NodeListing ListRunningNodes(const std::string& dir);

@@ -60,8 +60,9 @@ bool WaitFrame(int fd, MonitorFrameReader& reader, MonitorFrame& frame, int time
   return true;
 }
 
-// The account that owns node `node`'s monitor socket: its name, or its uid
-// when it has none; "" when the socket cannot be looked at.
+// The account that owns node `node`'s monitor socket: its name, or "#" and
+// its uid when it has none (as sudo -u takes it); "" when the socket cannot
+// be looked at.
 std::string SocketOwner(const std::string& dir, int node) {
   struct stat st {};
   if (lstat((dir + "/" + MonitorSocketName(node)).c_str(), &st) != 0) return "";
@@ -70,7 +71,7 @@ std::string SocketOwner(const std::string& dir, int node) {
   passwd* found = nullptr;
   if (getpwuid_r(st.st_uid, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr)
     return TerminalSafe(found->pw_name);
-  return std::to_string(st.st_uid);
+  return "#" + std::to_string(st.st_uid);
 }
 
 // The sysop's shell key (F5) as the decoder gives it, and how long after

@@ -32,7 +32,7 @@ enum class MonitorMiss {
 struct MonitorProbe {
   std::optional<MonitorStatus> status;
   MonitorMiss miss = MonitorMiss::kNone;
-  std::string owner;  // kOtherAccount: the account that owns the socket (its name, or its uid)
+  std::string owner;  // kOtherAccount: the socket's owner (its name, or "#" and its uid)
 };
 
 // Asks node `node` who it serves, and says why when it cannot tell.
