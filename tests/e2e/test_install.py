@@ -25,6 +25,11 @@ def without_test_clock(env):
     return env
 
 
+def read(path, **kw):
+    with open(path, **kw) as f:
+        return f.read()
+
+
 def files_under(top):
     return sorted(os.path.relpath(os.path.join(d, f), top)
                   for d, _, names in os.walk(top) for f in names)
@@ -66,11 +71,11 @@ class InstallTest(unittest.TestCase):
         self.assertTrue(os.access(program, os.X_OK))
         self.assertTrue(os.access(os.path.join(usr, "share/gabline/examples/getty/modem-login"),
                                   os.X_OK))
-        page = open(os.path.join(usr, "share/man/man1/gabline.1")).read()
+        page = read(os.path.join(usr, "share/man/man1/gabline.1"))
         self.assertIn(".TH GABLINE 1", page)
         self.assertNotIn("@", page)
         self.assertIn("/usr/share/gabline/template", page)
-        copyright_file = open(os.path.join(usr, "share/doc/gabline/copyright")).read()
+        copyright_file = read(os.path.join(usr, "share/doc/gabline/copyright"))
         self.assertIn("Copyright: 2026 The Gabline developers", copyright_file)
         self.assertIn("Permission is hereby granted", copyright_file)
         env = without_test_clock(os.environ)
@@ -108,30 +113,30 @@ class InstallTest(unittest.TestCase):
         share = os.path.join(top, "share", "gabline")
 
         self.assertEqual(sorted(os.listdir(os.path.join(share, "template"))), TEMPLATE_FILES)
-        help_screen = open(os.path.join(share, "template", "pHELP.asc")).read()
+        help_screen = read(os.path.join(share, "template", "pHELP.asc"))
         self.assertNotIn("Lovelink", help_screen, "T is for boards that add Lovelink")
 
-        unit = open(os.path.join(share, "bridge", "gabline-bridge.service")).read()
+        unit = read(os.path.join(share, "bridge", "gabline-bridge.service"))
         self.assertIn("\nExecStart=/opt/x/bin/gabline BRIDGE\n", unit)
         self.assertIn("\nWorkingDirectory=/srv/gabline\n", unit)
         # No installed configuration file names another prefix's program.
         configs = [os.path.join(d, f) for d, _, names in os.walk(share) for f in names]
         for path in configs:
-            text = open(path, encoding="latin-1").read()
+            text = read(path, encoding="latin-1")
             self.assertNotIn("/usr/local", text, path)
             self.assertNotIn("/usr/bin/gabline", text, path)
-        enigma = open(os.path.join(share, "examples", "enigma", "menu-entry.hjson")).read()
+        enigma = read(os.path.join(share, "examples", "enigma", "menu-entry.hjson"))
         self.assertIn("cmd: /opt/x/bin/gabline", enigma)
         self.assertIn("cwd: /srv/gabline", enigma)
-        readme = open(os.path.join(top, "share", "doc", "gabline", "README.md")).read()
+        readme = read(os.path.join(top, "share", "doc", "gabline", "README.md"))
         self.assertIn("/opt/x/share/gabline/template", readme)
         self.assertNotIn("/usr/local/share/gabline", readme)
 
         # DOORDIR at install time names another door directory.
         other = self.install("/opt/y", destdir=dest, doordir="/bbs/doors/chat")
-        unit = open(os.path.join(other, "share/gabline/bridge/gabline-bridge.service")).read()
+        unit = read(os.path.join(other, "share/gabline/bridge/gabline-bridge.service"))
         self.assertIn("\nWorkingDirectory=/bbs/doors/chat\n", unit)
-        synchronet = open(os.path.join(other, "share/gabline/examples/synchronet/SCFG.txt")).read()
+        synchronet = read(os.path.join(other, "share/gabline/examples/synchronet/SCFG.txt"))
         self.assertIn("/opt/y/bin/gabline /bbs/doors/chat/sbbs.cfg /FD", synchronet)
 
     def test_uninstall_removes_what_was_installed(self):
