@@ -41,7 +41,9 @@ if [ "$status" -eq 0 ]; then
   touch "$stamp"
   exit 0
 fi
-rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+# The cache would keep what failed (a path, a NOTFOUND) for every later run;
+# the logs in CMakeFiles stay for the sysop to read.
+rm -f "$build/CMakeCache.txt"
 echo "configure.sh: the configure of $build failed; its cache was removed, so the next" \
      "make configures afresh" >&2
 exit "$status"
