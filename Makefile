@@ -45,12 +45,14 @@ test: test-deps
 # door entries and the bridge's unit under $(DESTDIR)$(PREFIX), stripped of
 # the build's debug data; the installed files name $(PREFIX) and $(DOORDIR).
 # Every installed file (with DESTDIR) is added to $(BUILD)/installed-files.txt
-# for `make uninstall`.
+# for `make uninstall`. Installs from one build directory take turns (the
+# lock), as CMake writes one install_manifest.txt there.
 install: build
-	DESTDIR="$(DESTDIR)" DOORDIR="$(DOORDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
-	@{ sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt; echo; \
-	   cat $(BUILD)/installed-files.txt 2>/dev/null || true; } | grep . | sort -u \
-	  >$(BUILD)/installed-files.new && mv $(BUILD)/installed-files.new $(BUILD)/installed-files.txt
+	@flock $(BUILD)/.install.lock sh -c ' \
+	  DESTDIR="$(DESTDIR)" DOORDIR="$(DOORDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip && \
+	  { sed "s|^|$(DESTDIR)|" $(BUILD)/install_manifest.txt; echo; \
+	    cat $(BUILD)/installed-files.txt 2>/dev/null || true; } | grep . | sort -u \
+	    >$(BUILD)/installed-files.new && mv $(BUILD)/installed-files.new $(BUILD)/installed-files.txt' 
 
 # Removes what `make install` from $(BUILD) installed, then the folders of
 # ours it leaves empty; door directories made from the template are the

@@ -10,9 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BIN, HANG_LIMIT, SOURCE_DIR, Caller, door_sys
-
-BUILD_DIR = os.path.dirname(os.path.abspath(BIN))
+from harness import BIN, HANG_LIMIT, SOURCE_DIR, Caller, door_sys, install_build
 # What a new door directory needs, and nothing of the demo.
 TEMPLATE_FILES = ["GABLINE.INI", "action.dat", "brief.ans", "brief.asc", "pHELP.ans",
                   "pHELP.asc", "paction.dat"]
@@ -45,19 +43,10 @@ class InstallTest(unittest.TestCase):
             c.kill()
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def install(self, prefix, destdir=None, doordir=None):
+    def install(self, prefix, destdir=None, doordir=None, manifest=None):
         """cmake --install as `make install` runs it; returns the root the
         files landed under (DESTDIR + prefix)."""
-        env = without_test_clock(os.environ)
-        env.pop("DESTDIR", None)
-        env.pop("DOORDIR", None)
-        if destdir:
-            env["DESTDIR"] = destdir
-        if doordir:
-            env["DOORDIR"] = doordir
-        subprocess.run([shutil.which("cmake"), "--install", BUILD_DIR, "--prefix", prefix],
-                       env=env, check=True, capture_output=True, timeout=HANG_LIMIT * 4)
-        return (destdir or "") + prefix
+        return install_build(prefix, destdir=destdir, doordir=doordir, manifest=manifest)
 
     def test_installed_door_runs_a_session_from_the_template(self):
         usr = self.install("/usr", destdir=os.path.join(self.root, "dest"))
@@ -141,14 +130,17 @@ class InstallTest(unittest.TestCase):
 
     def test_uninstall_removes_what_was_installed(self):
         dest = os.path.join(self.root, "dest")
-        self.install("/opt/x", destdir=dest)
+        manifest = os.path.join(self.root, "install_manifest.txt")
+        self.install("/opt/x", destdir=dest, manifest=manifest)
         installed = files_under(dest)
         self.assertIn("opt/x/bin/gabline", installed)
-        # make install keeps the manifest with DESTDIR in front of each path.
+        # make install keeps the manifest with DESTDIR in front of each path;
+        # it names every installed file.
         listing = os.path.join(self.root, "installed-files.txt")
-        with open(os.path.join(BUILD_DIR, "install_manifest.txt")) as manifest, \
-                open(listing, "w") as out:
-            for line in manifest.read().splitlines():
+        with open(manifest) as names, open(listing, "w") as out:
+            listed = names.read().splitlines()
+            self.assertEqual(sorted(name.lstrip("/") for name in listed), installed)
+            for line in listed:
                 out.write(dest + line + "\n")
         sysop_file = os.path.join(dest, "opt/x/share/gabline/examples/mine.cfg")
         with open(sysop_file, "w") as f:

@@ -11,13 +11,10 @@ import re
 import shlex
 import shutil
 import signal
-import subprocess
 import tempfile
 import unittest
 
-from harness import BIN, HANG_LIMIT, Caller, door32_sys, door_sys
-
-BUILD_DIR = os.path.dirname(os.path.abspath(BIN))
+from harness import Caller, door32_sys, door_sys, install_build
 
 
 def read(path):
@@ -31,11 +28,7 @@ class QuickStartTest(unittest.TestCase):
         cls.root = tempfile.mkdtemp(prefix="gabline-quick.")
         cls.prefix = os.path.join(cls.root, "usr")
         cls.door_dir = os.path.join(cls.root, "srv", "gabline")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DESTDIR", "LD_PRELOAD", "FAKETIME")}
-        env["DOORDIR"] = cls.door_dir
-        subprocess.run([shutil.which("cmake"), "--install", BUILD_DIR, "--prefix", cls.prefix],
-                       env=env, check=True, capture_output=True, timeout=HANG_LIMIT * 4)
+        install_build(cls.prefix, doordir=cls.door_dir)
         cls.examples = os.path.join(cls.prefix, "share", "gabline", "examples")
 
     @classmethod
