@@ -5,6 +5,7 @@ session run by the installed program from a copy of the template, with the
 build tree out of reach."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -64,6 +65,15 @@ class InstallTest(unittest.TestCase):
         self.assertIn(".TH GABLINE 1", page)
         self.assertNotIn("@", page)
         self.assertIn("/usr/share/gabline/template", page)
+        # Every key of the bridge's settings, as its installed example names them.
+        example = read(os.path.join(usr, "share/gabline/bridge/BRIDGE.INI.example"))
+        keys = re.findall(r"^;?(\w+) = ", example, re.M)
+        self.assertEqual(len(keys), 14, keys)
+        bridge_section = page[page.index(".SH BRIDGE.INI"):page.index(".SH FILES")]
+        for key in keys:
+            self.assertIn(f"\n.B {key}\n", bridge_section, key)
+        for heading in (".SH SYSOP KEYS", ".SH TROUBLESHOOTING", ".SH FILES"):
+            self.assertIn(heading, page)
         copyright_file = read(os.path.join(usr, "share/doc/gabline/copyright"))
         self.assertIn("Copyright: 2026 The Gabline developers", copyright_file)
         self.assertIn("Permission is hereby granted", copyright_file)
