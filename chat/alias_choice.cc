@@ -16,8 +16,9 @@ namespace {
 
 [[noreturn]] void TurnAway(ChatSession& chat, const std::string& name) {
   SysopLog(chat.door, "The banned name " + name + " was turned away");
+  NoteSessionEnd(chat.door, SessionEnd::kRefused, "the banned name " + name);
   ChatPrint(chat, kClosedToYou, 12);
-  DoorExit(chat.door, "Y");
+  DoorExit(chat.door, "Y", SessionEnd::kRefused);
 }
 
 // The chat names of the callers present on other nodes.

@@ -96,6 +96,9 @@ void ChatVisit(ChatSession& chat) {
   TakeNode(chat, kLocNodeLock);
 
   ChooseAlias(chat);
+  // For the sysop log's line at the end of the session.
+  door.chat_alias = chat.Alias;
+  door.chat_alias_chosen = true;
   WritePresenceFile(chat, chat.Alias);
   NoteArrival(chat);
 
@@ -132,7 +135,7 @@ bool DispatchCommand(ChatSession& chat) {
 void QuitChat(ChatSession& chat) {
   ClearScreen(chat.door);
   QuitCleanup(chat);
-  DoorExit(chat.door, "Y");
+  DoorExit(chat.door, "Y", SessionEnd::kQuit);
 }
 
 }  // namespace gabline

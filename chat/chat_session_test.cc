@@ -5,6 +5,7 @@
 #include "chat/chat_fixture_test.h"
 #include "chat/idle_loop.h"
 #include "chat/who_help.h"
+#include "door/door_exit.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
@@ -43,8 +44,10 @@ TEST_F(ChatSessionTest, IdleAtThePromptEndsOnTheSecondsAChecksEverySecondWould) 
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_THROW(IdleUntilKey(chat), DoorEnded);
   EXPECT_NE(t.channel.TakeSent().find("Sorry, but your time has expired!"), std::string::npos);
-  EXPECT_GE(t.clock.MonotonicMs() - start, 115'000);
-  EXPECT_LT(t.clock.MonotonicMs() - start, 116'000);
+  // The door ends once the notice has stayed on the screen for its hold.
+  const int64_t held = kFarewellHoldSeconds * 1000;
+  EXPECT_GE(t.clock.MonotonicMs() - start, 115'000 + held);
+  EXPECT_LT(t.clock.MonotonicMs() - start, 116'000 + held);
 }
 
 TEST_F(ChatSessionTest, TheKeyboardTimeOutAtTheIdlePromptComesOnTheSecondPastTheLimit) {
@@ -139,7 +142,8 @@ TEST_F(ChatSessionTest, QuitRemovesPresenceAndOwnLockouts) {
   Put("5LOC.3", "locked out\r\n");
   Put("3LOC.5", "locked out\r\n");
   EXPECT_THROW(QuitChat(chat), DoorEnded);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"3LOC.5"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"3LOC.5", "GABLINE.LOG"}));
+  EXPECT_NE(t.dir.Read("GABLINE.LOG").find("minutes: quit\n"), std::string::npos);
 }
 
 TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
@@ -170,7 +174,14 @@ TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
   // took the presence file. The node's lock file (taken by the visit, as
   // the door's start-up takes it) is never removed.
   EXPECT_EQ(sent.find("left for an earlier caller"), std::string::npos);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "NODE5.LCK", "brief.asc"}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{"GABLINE.LOG", "NOD.3", "NODE5.LCK", "brief.asc"}));
+  // The sysop log's one line: the session's end.
+  EXPECT_NE(t.dir.Read("GABLINE.LOG")
+                .find("Node 5: Session end: node 5, caller \"Bob Smith\", "
+                      "alias \"Bob\", 0 minutes: quit\n"),
+            std::string::npos)
+      << t.dir.Read("GABLINE.LOG");
 }
 
 }  // namespace

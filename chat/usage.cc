@@ -3,6 +3,7 @@
 namespace gabline {
 
 InfoRequest InformationRequested(const std::vector<std::string>& args) {
+  if (args.empty()) return InfoRequest::Help;
   if (args.size() != 1) return InfoRequest::None;
   const std::string& word = args[0];
   if (word == "--help" || word == "-h" || word == "/?") return InfoRequest::Help;

@@ -13,7 +13,7 @@ using testing::TestDoor;
 
 bool Ends(Door& door, const std::string& mode) {
   try {
-    DoorExit(door, mode);
+    DoorExit(door, mode, SessionEnd::kQuit);
   } catch (const DoorEnded& e) {
     return e.exit_code == 0;
   }
@@ -56,7 +56,9 @@ TEST(DoorExitTest, ModeNSaysNoFarewell) {
   ASSERT_TRUE(Ends(t.door, "N"));
   EXPECT_EQ(t.channel.sent.find("Thank you"), std::string::npos);
   EXPECT_EQ(t.channel.close_count, 1);
-  EXPECT_FALSE(t.dir.Exists(kSysopLogName));  // no complaint for GTUSER.BBS
+  // No complaint for GTUSER.BBS: the session's end is the sysop log's one line.
+  EXPECT_EQ(t.dir.Read(kSysopLogName).find("Error"), std::string::npos);
+  EXPECT_NE(t.dir.Read(kSysopLogName).find("Session end: node"), std::string::npos);
 }
 
 TEST(DoorExitTest, LocalStartReturnsToDosWithoutWriteBack) {

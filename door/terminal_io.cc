@@ -82,7 +82,7 @@ void CarrierLost(Door& door) {
   door.local.SetColor(11, 0);
   door.local.Write(" Loading " + door.settings.ConfigBbsName + "\r\n");
   SysopLog(door, "Carrier lost ...");
-  DoorExit(door, "N");
+  DoorExit(door, "N", SessionEnd::kCarrierLost);
 }
 
 bool CarrierGone(Door& door) {

@@ -6,6 +6,7 @@
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "display/status_line.h"
+#include "door/caller_line.h"
 #include "door/door_exit.h"
 #include "door/line_edit.h"
 #include "door/sysop_chat.h"
@@ -19,7 +20,6 @@ namespace gabline {
 namespace {
 
 constexpr int32_t kSecondsPerDay = 24 * 3600;
-constexpr int kFossilReady = 6484;
 // Location number of the port refresh for the error report.
 constexpr int kLocPortRefresh = 160;
 
@@ -66,7 +66,7 @@ void RefreshPort(Door& door) {
                  {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
-      DoorExit(door, "Y");
+      DoorExit(door, "Y", SessionEnd::kCarrierLost);
     }
   } else if (err != 0) {
     SysopLog(door, "The serial port COM" + std::to_string(door.session.ComPort) +
@@ -102,7 +102,7 @@ void ShowToggle(Door& door, int16_t& flag) {
 void TogglePrinter(Door& door) { ShowToggle(door, door.session.PrinterOn); }
 void TogglePageBell(Door& door) { ShowToggle(door, door.session.PageBellOn); }
 void ToggleCallerAlarm(Door& door) { ShowToggle(door, door.session.CallerAlarmOn); }
-void SendBack(Door& door) { DoorExit(door, "Y"); }
+void SendBack(Door& door) { DoorExit(door, "Y", SessionEnd::kSysopKey); }
 void StartChat(Door& door) {
   if (door.input.ChatWithSysop == 0) SysopChat(door);
 }
@@ -154,13 +154,13 @@ void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
     NewLines(door, 2);
     ColorPrint(door, TimeoutText(limit), {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
     DelaySeconds(door, 3);
-    DoorExit(door, "Y");
+    DoorExit(door, "Y", SessionEnd::kInactivity);
   }
   if (door.session.TimeLeftNow < 2) {
     NewLines(door, 1);
     ColorPrint(door, "Sorry, but your time has expired!",
                {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
-    DoorExit(door, "Y");
+    DoorExit(door, "Y", SessionEnd::kTimeLimit);
   }
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
   if (door.session.LocalMode == 0 && InRefreshWindow(idle)) RefreshPort(door);

@@ -17,7 +17,7 @@
 namespace gabline {
 
 // The highest node number a scan looks at; scans run from 1 up to it.
-inline constexpr int kScanNodes = 100;
+inline constexpr int kScanNodes = kListedNodes;
 
 // "NOD." + node.
 std::string PresenceName(const std::string& node);

@@ -41,6 +41,7 @@ struct DoorSettings {
   bool LocalStart = false;                // first word exactly LOCAL
   bool TelnetMode = false;                // strip telnet commands from a socket caller
   bool Utf8Output = false;                // send UTF-8 instead of CP437
+  int TelnetSwitch = -1;                  // /TELNET 1, /RAW 0, neither -1
 };
 
 // The colour writer's model of where the next output goes, and the status
@@ -84,6 +85,25 @@ struct Platform {
   // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
   // nowhere).
   SystemLog* system_log = nullptr;
+};
+
+// Why a session ended, for the sysop log's one line at its end.
+enum class SessionEnd {
+  kUnknown,      // nothing said why (an unexpected failure)
+  kQuit,         // the caller's Q
+  kInactivity,   // no key within the inactivity limit
+  kTimeLimit,    // the caller's time ran out
+  kCarrierLost,  // the caller hung up, or the line went away
+  kSysopKey,     // the sysop sent the caller back (F8)
+  kRefused,      // the door could not or would not serve the caller
+  kError,        // a run-time failure during the visit
+};
+
+struct SessionEndNote {
+  SessionEnd why = SessionEnd::kUnknown;
+  std::string detail;   // what refused the caller, which error
+  bool noted = false;   // the first reason noted is the one told
+  bool logged = false;  // the line is written once
 };
 
 struct Door {
@@ -138,6 +158,17 @@ struct Door {
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;
+  // The start-up has read the drop file (its record now describes the
+  // caller and may name the caller's line), and has finished.
+  bool drop_file_read = false;
+  bool start_complete = false;
+  // The chat name the caller took, for the session-end line ("" before).
+  std::string chat_alias;
+  bool chat_alias_chosen = false;
+  // Why the session is ending; ReleaseEnds writes it to the sysop log.
+  SessionEndNote end;
+  // The caller has been sent the "not available" line (it goes once).
+  bool told_unavailable = false;
 };
 
 }  // namespace gabline

@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pwd.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -59,6 +61,20 @@ bool WaitFrame(int fd, MonitorFrameReader& reader, MonitorFrame& frame, int time
   return true;
 }
 
+// The account that owns node `node`'s monitor socket: its name, or "#" and
+// its uid when it has none (as sudo -u takes it); "" when the socket cannot
+// be looked at.
+std::string SocketOwner(const std::string& dir, int node) {
+  struct stat st {};
+  if (lstat((dir + "/" + MonitorSocketName(node)).c_str(), &st) != 0) return "";
+  std::vector<char> buf(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(st.st_uid, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return TerminalSafe(found->pw_name);
+  return "#" + std::to_string(st.st_uid);
+}
+
 // The sysop's shell key (F5) as the decoder gives it, and how long after
 // the press the node's request for the shell is honoured.
 const std::string kShellKey("\0?", 2);
@@ -89,24 +105,40 @@ int ConnectMonitor(const std::string& dir, int node) {
   return fd;
 }
 
-std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms) {
+MonitorProbe ProbeMonitor(const std::string& dir, int node, int timeout_ms) {
+  MonitorProbe probe;
   const int fd = ConnectMonitor(dir, node);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    // The socket is owner-only, so another account's connect is refused
+    // (EACCES); a socket planted open for all is refused by its peer's
+    // account (EPERM).
+    if (errno == EACCES || errno == EPERM) {
+      probe.miss = MonitorMiss::kOtherAccount;
+      probe.owner = SocketOwner(dir, node);
+    } else {
+      probe.miss = MonitorMiss::kNobodyListens;
+    }
+    return probe;
+  }
   SystemClock clock;
-  std::optional<MonitorStatus> status;
   MonitorFrameReader reader;
   MonitorFrame frame;
   if (SendAll(fd, EncodeHello(MonitorMode::kQuery)) &&
       WaitFrame(fd, reader, frame, timeout_ms, clock) &&
       frame.type == uint8_t(MonitorFrameType::kStatus)) {
-    status = DecodeStatus(frame.payload);
-    if (status) {
-      status->name = TerminalSafe(status->name);
-      status->from = TerminalSafe(status->from);
+    probe.status = DecodeStatus(frame.payload);
+    if (probe.status) {
+      probe.status->name = TerminalSafe(probe.status->name);
+      probe.status->from = TerminalSafe(probe.status->from);
     }
   }
   close(fd);
-  return status;
+  if (!probe.status) probe.miss = MonitorMiss::kNoAnswer;
+  return probe;
+}
+
+std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms) {
+  return ProbeMonitor(dir, node, timeout_ms).status;
 }
 
 bool ApplyScreenFrame(const MonitorFrame& frame, LocalScreen& screen) {

@@ -150,12 +150,15 @@ class RefusedCallerTest(DoorTestCase):
         self.assertEqual(ann.exit_status(), 0)
 
     def test_a_start_up_error_before_the_line_is_known_tells_nobody(self):
-        # No drop file: a configuration error, shown to the sysop only.
+        # No drop file and no /FD: nothing names the caller's line, so the
+        # door touches no line and the sysop log says the caller was told
+        # nothing. (With /FD the caller is told: test_startup.py.)
         cfg = self.dir.write("bad/gab.cfg", "/nonexistent/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n")
-        c = fd_caller(self.dir, cfg)
+        c = Caller(self.dir.path, [cfg])
         self.callers.append(c)
         self.assertEqual(c.exit_status(), 0)
         self.assertNotIn(b"Sorry", bytes(c.raw))
+        self.assertIn("The caller was told nothing", self.dir.read("GABLINE.LOG"))
 
 
 class LocalSessionTest(DoorTestCase):

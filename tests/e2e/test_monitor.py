@@ -2,8 +2,10 @@
 
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -165,6 +167,9 @@ class MonitorTest(unittest.TestCase):
         self.assertEqual(mon.exit_status(), 0)
         self.assertIn("has ended", mon.raw)
         self.assertFalse(self.dir.exists("MON3.SCK"))
+        self.assertRegex(self.dir.read("GABLINE.LOG"),
+                         r"Session end: node 3, caller \"Bob Smith\", alias \"Bob\", \d+ "
+                         r"minutes?: the sysop's key \(F8\)\n")
 
     def test_shell_runs_in_the_monitors_terminal(self):
         bob = self.caller(4)
@@ -221,12 +226,26 @@ class MonitorTest(unittest.TestCase):
             self.assertNotIn("HOME=Help", bob.row(row))
             self.assertNotIn("Bob Smith", bob.row(row))
 
+    def test_run_outside_the_door_directory_it_says_where_to_run_it(self):
+        bob = self.caller(5)
+        elsewhere = tempfile.mkdtemp(prefix="gabline-elsewhere.")
+        try:
+            listing = list_nodes(elsewhere)
+        finally:
+            shutil.rmtree(elsewhere, ignore_errors=True)
+        self.assertIn(f"No node is running in {elsewhere}: it holds no monitor socket "
+                      "(MON<n>.SCK).\nRun gabline MONITOR in the door directory", listing)
+        self.assertIn("Bob", list_nodes(self.dir.path))
+        bob.command("Q")
+        self.assertEqual(bob.exit_status(), 0)
+
     def test_killed_node_leaves_a_socket_the_next_session_replaces(self):
         first = self.caller(5)
         self.assertIn("Bob", list_nodes(self.dir.path))
         first.kill()
         self.assertTrue(self.dir.exists("MON5.SCK"))
         self.assertNotRegex(list_nodes(self.dir.path), r"\n5\s")
+        self.assertIn("MON5.SCK is left by a session that ended", list_nodes(self.dir.path))
 
         second = self.caller(5, alias="Sue", name="Sue Jones")
         self.assertRegex(list_nodes(self.dir.path), r"\n5\s+Sue\s+Sue Jones")
