@@ -201,7 +201,7 @@ void LineEdit(Door& door, const LineEditOptions& options) {
     std::string local = door.io.console->ReadKey();
     std::string remote;
     if (local.empty() && door.session.LocalMode == 0) {
-      const int c = door.io.channel->ComReadChar();
+      const int c = ReadCallerKey(door);
       if (c != 0) {
         remote.assign(1, char(c));
         SetKeyCode(door, remote);

@@ -6,6 +6,7 @@
 
 #include "door/scripted_keys_test_support.h"
 #include "sys/door_error.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -173,11 +174,51 @@ TEST_F(LineEditTest, EnterFromTheLocalKeyboardEndsTheLine) {
 }
 
 TEST_F(LineEditTest, CallerEscAndCursorKeysAreNoSysopKeys) {
-  // A cursor key on the caller's terminal: ESC is dropped, "[A" is text.
+  // Up and F10 on the caller's terminal: neither is text, neither a sysop
+  // key.
   t.channel.Type("\x1b[A\x1b[21~\r");
   Edit(80);
-  EXPECT_EQ(t.door.input.KeyString, "[A[21~");
+  EXPECT_EQ(t.door.input.KeyString, "");
   EXPECT_EQ(t.door.session.TimeAdjust, 0);
+  EXPECT_EQ(t.door.input.ChatWithSysop, 0);
+}
+
+// The editor has no cursor movement: "abc", Left, Left, "Z" is "abcZ", with
+// every key SyncTERM sends, and nothing of a key is echoed.
+TEST_F(LineEditTest, CursorAndFunctionKeysNeverReachTheLine) {
+  const auto keys = testing::ReadByteFixture("syncterm/keys.txt");
+  const std::string left = keys.at("left");
+  for (const auto& [name, bytes] : keys) {
+    SCOPED_TRACE(name);
+    t.channel.Type("abc" + left + left + bytes + "Z\r");
+    Edit(70, 180, 1);
+    EXPECT_EQ(t.door.input.KeyString, "abcZ");
+    const std::string sent = t.channel.TakeSent();
+    EXPECT_EQ(sent.find("m["), std::string::npos) << sent;  // no "[" echoed
+  }
+}
+
+TEST_F(LineEditTest, AKeySplitOneBytePerReadIsStillOneKey) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  const std::string keys = "ab\x1b[1;5Cc\r";
+  for (size_t i = 0; i < keys.size(); ++i) line.At(int64_t(10 * i), keys.substr(i, 1));
+  Edit(70);
+  EXPECT_EQ(t.door.input.KeyString, "abc");
+}
+
+// ESC and "[" with nothing after them for 100 ms was no key: the "[" was
+// typed (the ESC is dropped, as a lone ESC always was), and so is a letter
+// that comes later.
+TEST_F(LineEditTest, AnEscNotFollowedByASequenceInTimeLeavesTheRestTyped) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  line.At(0, "x\x1b[");
+  line.At(500, "A");
+  line.At(600, "\x1b");
+  line.At(2000, "y\r");
+  Edit(70);
+  EXPECT_EQ(t.door.input.KeyString, "x[Ay");
 }
 
 TEST_F(LineEditTest, NoNewlineOnceSkipsTheLineEndOnceAndIsReset) {

@@ -92,8 +92,7 @@ bool IsStopKey(int c) { return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c
 // from the caller, any local key.
 bool StopKeyArrived(Door& door) {
   bool stop = false;
-  if (door.session.LocalMode == 0 && door.io.channel->ComCharWaiting())
-    stop = IsStopKey(door.io.channel->ComReadChar());
+  if (door.session.LocalMode == 0) stop = IsStopKey(ReadCallerKey(door));
   if (!door.io.console->ReadKey().empty()) stop = true;
   return stop;
 }
@@ -183,9 +182,7 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
   int64_t offset = 0;
   std::string chunk;
   while (offset < length) {
-    if (door.session.LocalMode == 0 && option == 0 && door.io.channel->ComCharWaiting() &&
-        IsStopKey(door.io.channel->ComReadChar()))
-      break;
+    if (door.session.LocalMode == 0 && option == 0 && IsStopKey(ReadCallerKey(door))) break;
     if (!door.io.console->ReadKey().empty() && option == 0) break;
 
     const size_t want = size_t(std::min<int64_t>(kChunk, length - offset));

@@ -47,7 +47,7 @@ void PollKeys(Door& door) {
     if (CarrierGone(door)) CarrierLost(door);
     // On Linux "/FD" is the standard-I/O door nearly every caller uses, so a
     // "*" is an ordinary key there.
-    const int c = door.io.channel->ComReadChar();
+    const int c = ReadCallerKey(door);
     const std::string k(1, char(c));
     SetKeyCode(door, k);  // nothing waiting gives KeyCode 0
     if (c != 0) key = k;
@@ -61,13 +61,42 @@ void PollKeys(Door& door) {
   in.KeyString = key;
 }
 
+int ReadCallerKey(Door& door) {
+  ControlSequenceFilter& keys = door.input.CallerSequences;
+  CallerChannel& line = *door.io.channel;
+  const int64_t now = door.io.clock->MonotonicMs();
+  keys.Tick(now);
+  // Only as much as one key needs: the rest waits in the channel.
+  while (!keys.HasKey() && line.ComCharWaiting()) {
+    const int c = line.ComReadChar();
+    // A NUL is no key (nothing waiting reads as 0 too).
+    if (c != 0) keys.Feed(char(c), now);
+  }
+  return keys.HasKey() ? static_cast<unsigned char>(keys.PopKey()) : 0;
+}
+
+bool CallerInputWaiting(Door& door) {
+  ControlSequenceFilter& keys = door.input.CallerSequences;
+  keys.Tick(door.io.clock->MonotonicMs());
+  return keys.HasKey() || door.io.channel->ComCharWaiting() != 0;
+}
+
+int CallerKeyDeadlineMs(Door& door) {
+  const int64_t due = door.input.CallerSequences.DeadlineMs();
+  if (due < 0) return -1;
+  return int(std::max<int64_t>(due - door.io.clock->MonotonicMs(), 0));
+}
+
 void SetKeyCode(Door& door, const std::string& key) {
   const std::string k = key + std::string(2, '\0');
   door.input.KeyCode = int16_t(uint8_t(k[0]) + 256 * uint8_t(k[1]));
 }
 
 void PurgeComm(Door& door, int16_t which) {
-  if (which != 2) door.io.channel->ComPurge();
+  if (which != 2) {
+    door.io.channel->ComPurge();
+    door.input.CallerSequences.Clear();
+  }
   if (which != 1) FlushKeyboard(*door.io.console);
 }
 

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "sys/door_error.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -39,6 +40,32 @@ TEST_F(TerminalIoTest, PollKeysTakesOneCallerKeyAndItsCode) {
   EXPECT_EQ(t.door.input.KeyCode, 0);
   // In a remote call the local keys wait for the line editor.
   EXPECT_EQ(t.console.keys.size(), 1u);
+}
+
+// At the command prompt a cursor or function key is no command: its letters
+// never arrive, and the key typed after it does.
+TEST_F(TerminalIoTest, PollKeysDropsEveryCursorAndFunctionKeyWhole) {
+  for (const auto& [name, bytes] : testing::ReadByteFixture("syncterm/keys.txt")) {
+    SCOPED_TRACE(name);
+    t.channel.Type(bytes);
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "");
+    t.channel.Type(bytes + "e" + bytes);
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "e");
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "");
+    EXPECT_TRUE(t.channel.input.empty());
+  }
+}
+
+TEST_F(TerminalIoTest, PurgeCommForgetsAKeyBegun) {
+  t.channel.Type("\x1b[");
+  PollKeys(t.door);
+  PurgeComm(t.door, 1);
+  t.channel.Type("A");
+  PollKeys(t.door);
+  EXPECT_EQ(t.door.input.KeyString, "A");
 }
 
 TEST_F(TerminalIoTest, PollKeysNotesTheKeyAsActivity) {

@@ -22,6 +22,7 @@
 #include "sys/local_console.h"
 #include "sys/system_log.h"
 #include "sys/wake_socket.h"
+#include "terminal/control_sequences.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -62,6 +63,9 @@ struct InputState {
   // The 30-second slot whose status line the idle prompt's heartbeat has
   // drawn (-1: none yet).
   int32_t StatusSlot = -1;
+  // The caller's keys on their way from the line: cursor and function keys
+  // (whole control sequences) are dropped here, on the door's clock.
+  ControlSequenceFilter CallerSequences;
 };
 
 // The platform the door runs on; the real pieces come from one default in
