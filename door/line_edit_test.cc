@@ -79,13 +79,47 @@ TEST_F(LineEditTest, Cp437LettersFromTheChannelAreText) {
   EXPECT_EQ(t.door.input.KeyString, "Jos\x82 M\x81ller");
 }
 
-TEST_F(LineEditTest, AWordLongerThanTheLineStaysOnItsRowAtColumn80) {
+// A word longer than the row cannot move: it fills column 80 and goes on
+// on the next row, never overwriting column 80.
+TEST_F(LineEditTest, AWordLongerThanTheRowGoesOnOnTheNextRow) {
   t.channel.Type(std::string(85, 'x') + "\r");
   Edit(0);
   EXPECT_EQ(t.door.input.KeyString, std::string(85, 'x'));
-  EXPECT_EQ(t.door.local.At(1, 80).ch, 'x');
+  EXPECT_EQ(t.door.local.RowText(1), std::string(80, 'x'));
+  EXPECT_EQ(t.door.local.RowText(2), std::string(5, 'x') + std::string(75, ' '));
+  EXPECT_EQ(t.door.screen.CursorRow, 3);  // the closing line end
+  EXPECT_EQ(t.channel.sent.find("\x1b[1;81f"), std::string::npos);
+  EXPECT_NE(t.channel.sent.find("\x1b[2;1H\x1b[2;1f"), std::string::npos);
+}
+
+// Backspace over a long word's characters in column 80 and at the end of
+// the row above: each is blanked where it is, on both ends.
+TEST_F(LineEditTest, BackspaceOverColumn80AndBackAcrossTheRowsEnd) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  line.At(0, std::string(81, 'x'));
+  line.At(1000, "\b");
+  line.At(2000, "\b");
+  line.At(3000, "\b");
+  line.At(4000, "yz\r");
+  Edit(0);
+  EXPECT_EQ(t.door.input.KeyString, std::string(78, 'x') + "yz");
+  EXPECT_EQ(t.door.local.RowText(1), std::string(78, 'x') + "yz");
   EXPECT_EQ(t.door.local.RowText(2), std::string(80, ' '));
-  EXPECT_EQ(t.door.screen.CursorRow, 2);  // only the closing line end
+  EXPECT_NE(line.sent.find("\x1b[1;80f\x1b[1;37;40m \x1b[0m\x1b[1;80f"), std::string::npos);
+}
+
+TEST_F(LineEditTest, APlainCallersWrapTakesTheTailBackWithBackspaces) {
+  t.door.session.AnsiOn = 0;
+  const std::string as(70, 'a');
+  t.channel.Type(as + " bbbbbbbbbbbb\r");
+  Edit(0);
+  EXPECT_EQ(t.door.input.KeyString, as + " bbbbbbbbbbbb");
+  // "bbbbbbbb" reached column 79: it is taken back and goes on the next row,
+  // and no line reaches column 80.
+  std::string back;
+  for (int k = 0; k < 8; ++k) back += "\b \b";
+  EXPECT_EQ(t.channel.sent, as + " bbbbbbbb" + back + "\r\nbbbbbbbbbbbb\r\n");
 }
 
 TEST_F(LineEditTest, BackspaceOverTheStartOfAWrappedRowReturnsToTheRowAbove) {

@@ -173,8 +173,10 @@ void ScreenReplay(Door& door, const ScreenBuffer& buffer) {
   ClearScreen(door);
   CellColor previous = ColorOfCell(buffer[0], false);
   std::string run;
+  // A plain-text caller's lines never reach column 80: theirs is left out.
+  const int last = LastColumn(door);
   for (int row = 1; row <= 23; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
+    for (int col = 1; col <= last; ++col) {
       const uint16_t word = buffer[size_t((row - 1) * kScreenCols + (col - 1))];
       const std::string ch(1, char(word & 0xFF));
       const CellColor color = ColorOfCell(word, true);
@@ -186,15 +188,14 @@ void ScreenReplay(Door& door, const ScreenBuffer& buffer) {
         run.clear();
       }
       previous = color;
-      if (col == kScreenCols) {
+      if (col == last) {
         PrintRun(door, run, color, row <= 22 ? 1 : 0);
         run.clear();
       }
     }
   }
-  // The local model wraps as soon as column 80 is written, so the runs
-  // above scroll it where the caller's terminal does not: give the sysop the
-  // saved rows exactly, keeping the status rows as they are now.
+  // Give the sysop the saved rows exactly (a plain caller's replay leaves
+  // column 80 out), keeping the status rows as they are now.
   ScreenBuffer now;
   door.local.CopyTo(now);
   std::copy(buffer.begin(), buffer.begin() + 23 * kScreenCols, now.begin());

@@ -229,6 +229,24 @@ TEST_F(TerminalIoTest, ScreenReplayKeepsBlinkAndCharacterZero) {
   EXPECT_NE(t.channel.sent.find(std::string("\0", 1)), std::string::npos);
 }
 
+// Every replayed row fills column 80, and the next row is placed, never
+// left to the terminal's wrap; a plain-text caller's rows stop at column 79.
+TEST_F(TerminalIoTest, ScreenReplayNeverRunsPastColumn80) {
+  ScreenBuffer saved = Filled('A', 0x07);
+  t.channel.TakeSent();
+  ScreenReplay(t.door, saved);
+  const std::string ansi = t.channel.TakeSent();
+  EXPECT_NE(ansi.find(std::string(80, 'A') + "\x1b[0m\x1b[2;1H"), std::string::npos);
+  EXPECT_EQ(ansi.find(std::string(80, 'A') + "\x1b[0m\r\n"), std::string::npos);
+
+  t.door.session.AnsiOn = 0;
+  ScreenReplay(t.door, saved);
+  const std::string plain = t.channel.TakeSent();
+  EXPECT_EQ(plain.find(std::string(80, 'A')), std::string::npos);
+  EXPECT_NE(plain.find("\r\n" + std::string(79, 'A') + "\r\n"), std::string::npos);
+  EXPECT_EQ(t.door.local.RowText(5), std::string(80, 'A'));  // the sysop sees it all
+}
+
 TEST_F(TerminalIoTest, ScreenReplayLeavesTheStatusRowsAlone) {
   ScreenBuffer saved = Filled('A', 0x07);
   ScreenReplay(t.door, saved);

@@ -48,7 +48,7 @@ struct DoorSettings {
 // line's mode.
 struct ScreenState {
   int16_t CursorRow = 1;  // 1-23
-  int16_t CursorCol = 1;  // 1-80
+  int16_t CursorCol = 1;  // 1-80; 81 after a text filled the row to column 80
   int16_t NoMarkupOnce = 0;
   int16_t StatusMode = 0;  // 0 caller status, 1 key help
 };
