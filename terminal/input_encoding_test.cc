@@ -47,19 +47,29 @@ TEST(CallerInputEncodingTest, TheFirstBytesAbove127DecideTheCharacterSet) {
       {"block pair", {Typed("cp437-blocks")}, "\xdb\xb2", InputCharset::kUndecided},
       {"a pair, then CP437", {"\xcd\xbb", "\x82"}, "\xcd\xbb\x82", InputCharset::kCp437},
       // ¶ is CP437 20, a control code: no text, so no UTF-8 either ("┬╢").
-      {"a pair whose character is a control glyph", {"\xc2\xb6"}, "\xc2\xb6",
+      {"a pair whose character is a control glyph",
+       {"\xc2\xb6"},
+       "\xc2\xb6",
        InputCharset::kUndecided},
       // A UTF-8 terminal's bytes.
       {"é", {e_acute}, "\x82", InputCharset::kUtf8},
-      {"é split between reads", {e_acute.substr(0, 1), e_acute.substr(1)}, "\x82",
+      {"é split between reads",
+       {e_acute.substr(0, 1), e_acute.substr(1)},
+       "\x82",
        InputCharset::kUtf8},
-      {"the euro sign decides and is dropped", {Typed("utf8-euro") + "!"}, "!",
+      {"the euro sign decides and is dropped",
+       {Typed("utf8-euro") + "!"},
+       "!",
        InputCharset::kUtf8},
       {"an emoji decides and is dropped", {Typed("utf8-emoji")}, "", InputCharset::kUtf8},
       {"a box line in three reads", {"\xe2", "\x94", "\x82z"}, "\xb3z", InputCharset::kUtf8},
-      {"once UTF-8, a CP437 byte is noise", {e_acute + "\x82\xcd\xbb"}, "\x82",
+      {"once UTF-8, a CP437 byte is noise",
+       {e_acute + "\x82\xcd\xbb"},
+       "\x82",
        InputCharset::kUtf8},
-      {"once CP437, UTF-8 is two characters", {"\x9c" + e_acute}, "\x9c\xc3\xa9",
+      {"once CP437, UTF-8 is two characters",
+       {"\x9c" + e_acute},
+       "\x9c\xc3\xa9",
        InputCharset::kCp437},
       {"ASCII decides nothing", {"hello\r"}, "hello\r", InputCharset::kUndecided},
   };
@@ -71,8 +81,9 @@ TEST(CallerInputEncodingTest, TheFirstBytesAbove127DecideTheCharacterSet) {
 TEST(CallerInputEncodingTest, Utf8FromTheStartTakesOnlyUtf8) {
   const InputCharset u = InputCharset::kUtf8;
   const Case cases[] = {
-      {"é", {"a\xc3\xa9"
-             "b"},
+      {"é",
+       {"a\xc3\xa9"
+        "b"},
        "a\x82"
        "b",
        u},
