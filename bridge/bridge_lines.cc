@@ -101,7 +101,12 @@ LocalMessage ClassifyLocalMessage(const std::vector<std::string>& lines) {
 }
 
 std::string NetworkHeader(const std::string& where, const std::string& speaker) {
-  return "}[} ~Net~ @" + where + "@}]} |" + speaker + "| : ";
+  // "[ Net ", "] " and " : " around the two names, on one row of 80: the
+  // longer name gives way first.
+  constexpr size_t kRoom = 80 - 11;
+  std::string board = where, name = speaker;
+  while (board.size() + name.size() > kRoom) (board.size() > name.size() ? board : name).pop_back();
+  return "}[} ~Net~ @" + board + "@}]} |" + name + "| : ";
 }
 
 std::string NetworkActionLine(const std::string& where, const std::string& text) {

@@ -33,7 +33,8 @@ LocalMessage ClassifyLocalMessage(const std::vector<std::string>& lines);
 
 // The header of a line from the network: "}[} ~Net~ @" + where + "@}]} |" +
 // speaker + "| : ", shown as "[ Net Board Two] Sue : ". Both names must be
-// safe already (SafeHeaderName).
+// safe already (SafeHeaderName); they are cut (the longer first) so that the
+// whole header fits on one row of 80 columns.
 std::string NetworkHeader(const std::string& where, const std::string& speaker);
 // The first line of an action from the network: "^[^@Net " + where +
 // "@^]^ - " + text, shown as "[Net Board Two] - Sue waves".

@@ -66,5 +66,21 @@ TEST(BridgeLines, TaggedTextNamesCallerAndBoard) {
   }
 }
 
+TEST(BridgeLines, NetworkHeaderWithLongNamesFitsOneRow) {
+  // Shown: "[ Net " + board + "] " + speaker + " : ".
+  auto shown = [](const std::string& header) {
+    std::string visible;
+    for (char c : header)
+      if (std::string("}~@|").find(c) == std::string::npos) visible += c;
+    return visible;
+  };
+  const std::string board(40, 'b'), nick(40, 'n');
+  EXPECT_EQ(shown(NetworkHeader(board, nick)),
+            "[ Net " + std::string(35, 'b') + "] " + std::string(34, 'n') + " : ");
+  EXPECT_EQ(shown(NetworkHeader("Board Two", nick)),
+            "[ Net Board Two] " + nick + " : ");  // fits: nothing cut
+  EXPECT_EQ(shown(NetworkHeader(board, "Sue")).size(), 11u + 40 + 3);
+}
+
 }  // namespace
 }  // namespace gabline

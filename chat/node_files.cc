@@ -42,6 +42,14 @@ std::string PresenceLine(int node, const std::string& alias, const std::string& 
   return "|Node:|" + NumText(node) + " ^-^ " + alias + " @From@ " + StripControl(city);
 }
 
+std::string PresenceShown(const std::string& line) {
+  static constexpr std::string_view kFrom = " @From@";
+  const size_t at = line.rfind(kFrom);
+  if (at == std::string::npos) return line;
+  if (line.find_first_not_of(' ', at + kFrom.size()) != std::string::npos) return line;
+  return line.substr(0, at);
+}
+
 std::string PresenceName(const std::string& node) { return "NOD." + node; }
 
 std::string LockoutName(const std::string& refuser, const std::string& refused) {

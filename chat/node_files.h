@@ -22,6 +22,9 @@ inline constexpr int kScanNodes = 100;
 // The presence line: "|Node:|" + " n" + " ^-^ " + alias + " @From@ " + city.
 // Control characters of the city (it comes from the drop file) are left out.
 std::string PresenceLine(int node, const std::string& alias, const std::string& city);
+// A presence line as the listings show it: when the drop file gave no town,
+// without the "From" that nothing would follow.
+std::string PresenceShown(const std::string& line);
 
 // "NOD." + node.
 std::string PresenceName(const std::string& node);

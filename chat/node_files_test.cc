@@ -17,6 +17,17 @@ TEST(PresenceLineTest, EmptyAliasLeavesTwoBlanks) {
   EXPECT_EQ(PresenceLine(5, "Bob", "Springfield"), "|Node:| 5 ^-^ Bob @From@ Springfield");
 }
 
+// A caller whose drop file gives no town is listed without a dangling
+// "From"; the file keeps its format.
+TEST(PresenceLineTest, TheListingLeavesOutFromWithoutATown) {
+  EXPECT_EQ(PresenceLine(5, "Bob", ""), "|Node:| 5 ^-^ Bob @From@ ");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "  ")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "Springfield")),
+            "|Node:| 5 ^-^ Bob @From@ Springfield");
+  EXPECT_EQ(PresenceShown("a line of another program"), "a line of another program");
+}
+
 TEST(PresenceLineTest, ControlCharactersOfTheCityAreLeftOut) {
   // A drop file's city must not send escape sequences to every caller.
   EXPECT_EQ(PresenceLine(12, "Sue", "Spring\x1b[2Jfield\r\n\x7f"),

@@ -34,7 +34,7 @@ void ListPresent(ChatSession& chat) {
     // a line, is passed over.
     if (err == ENOENT || err == ENODATA) continue;
     if (err != 0) FileFailure(chat.door, err, kLocPresenceRead, "read", dir.PresencePath(k));
-    ChatPrint(chat, line, 7);
+    ChatPrint(chat, PresenceShown(line), 7);
     if (++counter > kLinesPerPage) {
       PressEnter(chat.door);
       ClearScreen(chat.door);
