@@ -222,34 +222,24 @@ std::string_view ColourAt(const Working& w, size_t at) {
   return std::string_view(w.bytes).substr(begin, end - begin);
 }
 
-// One row's piece of a text as it goes out: everything before its last
-// visible character, that character, and what follows it (the closing
-// sequences). The character is apart so that the local model can hold it in
-// column 80 (WriteLocal).
-struct Piece {
-  std::string head;
-  bool has_glyph = false;
-  char glyph = 0;
-  std::string tail;
-  std::string Whole() const { return has_glyph ? head + glyph + tail : head + tail; }
-};
-
-// Writes a piece to the local model as the caller's terminal shows it,
-// except that a glyph written into column 80 leaves the cursor there: the
-// model would wrap at once, as the PC did, and on row 23 scroll its window
-// where the caller's screen has not scrolled yet. The line end that follows
-// moves it on (LineEnd).
-void WriteLocal(Door& door, const Piece& piece, bool in_last_column) {
+// Writes one row's piece of a text (`out`, its last visible character at
+// `glyph_at`) to the local model as the caller's terminal shows it, except
+// that a glyph written into column 80 leaves the cursor there: the model
+// would wrap at once, as the PC did, and on row 23 scroll its window where
+// the caller's screen has not scrolled yet. The line end that follows moves
+// it on (LineEnd).
+void WriteLocal(Door& door, std::string_view out, size_t glyph_at, bool in_last_column) {
   LocalScreen& local = door.local;
-  const unsigned char g = static_cast<unsigned char>(piece.glyph);
-  if (!piece.has_glyph || !in_last_column || g < 32 || g == 127) {
-    local.Write(piece.Whole());
+  const unsigned char g =
+      glyph_at < out.size() ? static_cast<unsigned char>(out[glyph_at]) : uint8_t(0);
+  if (!in_last_column || g < 32 || g == 127) {
+    local.Write(out);
     return;
   }
-  local.Write(piece.head);
+  local.Write(out.substr(0, glyph_at));
   local.Put(local.row(), kScreenCols, g, local.attr());
   local.GotoXY(local.row(), kScreenCols);
-  local.Write(piece.tail);
+  local.Write(out.substr(glyph_at + 1));
 }
 
 // Shows one row's piece of a text at the tracked position: bytes `from` to
@@ -262,10 +252,9 @@ void ShowPiece(Door& door, const Working& w, size_t from, size_t to, std::string
   const bool ansi = door.session.AnsiOn == -1;
   const bool colour = ansi && door.session.ColorOn == -1;
   const int16_t col = std::min<int16_t>(screen.CursorCol, kScreenCols);
-  Piece piece;
-  std::string& out = piece.head;
+  std::string out;
+  out.reserve(to - from + 32);
   if (ansi) {
-    out.reserve(to - from + 32);
     out.push_back(kEsc);
     out += '[';
     out += std::to_string(screen.CursorRow);
@@ -285,20 +274,13 @@ void ShowPiece(Door& door, const Working& w, size_t from, size_t to, std::string
     if (!text.empty()) glyph_at = out.size() + text.size() - 1;
     out += text;
   }
-  if (glyph_at != std::string::npos) {
-    piece.has_glyph = true;
-    piece.glyph = out[glyph_at];
-    piece.tail = out.substr(glyph_at + 1);
-    out.resize(glyph_at);
-  }
-  if (ansi) piece.tail += kReset;
+  if (ansi) out += kReset;
 
   door.local.GotoXY(screen.CursorRow, col);
-  WriteLocal(door, piece, col + int(text.size()) - 1 == kScreenCols);
+  WriteLocal(door, out, glyph_at, col + int(text.size()) - 1 == kScreenCols);
   if (door.session.LocalMode == 0) {
-    std::string bytes = piece.Whole();
-    if (beep) bytes.push_back('\a');
-    SendToCaller(door, bytes);
+    if (beep) out.push_back('\a');
+    SendToCaller(door, out);
   }
 }
 
