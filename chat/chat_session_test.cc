@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "chat/chat_fixture_test.h"
+#include "chat/chat_io.h"
 #include "chat/idle_loop.h"
 #include "chat/who_help.h"
 #include "door/door_exit.h"
+#include "door/scripted_keys_test_support.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
@@ -83,6 +85,28 @@ TEST_F(ChatSessionTest, ACompanionLineComesWhileTheCallerIdles) {
   EXPECT_GT(t.clock.MonotonicMs() - start, 1000);
 }
 
+// F10 from the sysop's monitor while the caller idles at the prompt: the
+// chat gives the screen back with its prompt, and the wait goes on for the
+// caller's key without printing a second prompt.
+TEST_F(ChatSessionTest, TheSysopChatStartedAtThePromptLeavesOnePrompt) {
+  testing::ScriptedConsole keys(t.clock);
+  testing::ScriptedChannel line(t.clock);
+  t.door.io.console = &keys;
+  t.door.io.channel = &line;
+  keys.At(1000, std::string{'\0', 68});  // F10
+  keys.At(2000, "\x1b");
+  keys.At(3000, "\r");  // the Enter prompt after the chat
+  line.At(10000, "w");
+  ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  const std::string sent = line.TakeSent();
+  EXPECT_NE(sent.find("Sysop CHAT ended at"), std::string::npos);
+  // The replay brought the prompt back, once; the cursor is after it.
+  EXPECT_EQ(Count(sent.substr(sent.rfind("Press")), "Command [?]: "), 1u);
+  EXPECT_EQ(t.door.screen.CursorCol, 14);
+}
+
 TEST(DrawsDueTest, IdleTimeBecomesDrawsAndTheRestCarriesOver) {
   IdlePace pace;
   pace.last_draw_ms = 1000;
@@ -104,6 +128,15 @@ TEST_F(ChatSessionTest, CommandKeysInEitherCaseAndTWithoutLovelink) {
   t.channel.Type("\r");
   EXPECT_TRUE(DispatchCommand(chat));
   EXPECT_NE(t.channel.TakeSent().find("Enter Node # To UnLock"), std::string::npos);
+}
+
+TEST_F(ChatSessionTest, ListingShowsNoFromWhereTheDropFileGaveNoTown) {
+  Put("NOD.3", "|Node:| 3 ^-^ Sue @From@ \r\n");
+  Present(4, "Zed");
+  ListPresent(chat);
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Node: 3 - Sue\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Node: 4 - Zed From Town\r\n"), std::string::npos) << sent;
 }
 
 TEST_F(ChatSessionTest, ListingOf16PagesAfter15) {

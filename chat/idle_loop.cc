@@ -95,8 +95,9 @@ bool ArtFileThere(ChatSession& chat) {
 // The sysop's keys while a remote caller idles here (a monitor of the
 // headless node): F10 opens the sysop chat at once, since the sysop cannot
 // wait for the caller's next line; any other key is dropped, so it never
-// lands in that line. True when the chat ran. In a local session the
-// console is the caller's own keyboard, which PollKeys reads.
+// lands in that line. True when the chat ran; it gives the screen back as it
+// was, prompt and cursor included. In a local session the console is the
+// caller's own keyboard, which PollKeys reads.
 bool SysopChatFromPrompt(Door& door) {
   if (door.session.LocalMode != 0) return false;
   static const std::string kF10{'\0', 68};
@@ -143,7 +144,9 @@ bool IdleUntilKey(ChatSession& chat) {
       door.input.LastKeyTime = Seconds(door);
       return true;
     }
-    if (SysopChatFromPrompt(door)) return false;
+    // The prompt is back on the screen after the chat: the wait goes on
+    // without printing another one.
+    if (SysopChatFromPrompt(door)) continue;
     now = clock.MonotonicMs();
     HeartbeatIfDue(chat, now);
     const bool trusted = WatchTrusted(door);

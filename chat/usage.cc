@@ -31,7 +31,7 @@ std::string UsageText() {
          "Switches (whole words, case ignored):\n"
          "  /FD              the caller is on standard input and output\n"
          "  /TELNET, /RAW    telnet commands in the caller's stream are, or are not, handled\n"
-         "  /UTF8            send UTF-8 instead of CP437\n"
+         "  /UTF8            send and read UTF-8 instead of CP437\n"
          "  /NODE:N          the node number for the %NODE% token\n"
          "  /N, *N           a serial port's IRQ (kept for the drop file; Linux needs none)\n"
          "\n"

@@ -7,6 +7,7 @@
 #include "display/clear_screen.h"
 #include "door/screen_files.h"
 #include "door/terminal_io.h"
+#include "nodes/line_shapes.h"
 #include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
@@ -34,7 +35,7 @@ void ListPresent(ChatSession& chat) {
     // a line, is passed over.
     if (err == ENOENT || err == ENODATA) continue;
     if (err != 0) FileFailure(chat.door, err, kLocPresenceRead, "read", dir.PresencePath(k));
-    ChatPrint(chat, line, 7);
+    ChatPrint(chat, PresenceShown(line), 7);
     if (++counter > kLinesPerPage) {
       PressEnter(chat.door);
       ClearScreen(chat.door);

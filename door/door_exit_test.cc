@@ -39,8 +39,10 @@ TEST(DoorExitTest, FarewellWithoutAnsiIsPaddedAndWithoutMarkup) {
   const std::string sent = t.channel.sent;
   EXPECT_EQ(sent.find_first_of("^|~`@{}"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("\x1b["), std::string::npos);
-  // "PLEASE WAIT WHILE " + 70 + " RELOADS." cut to 78: pad 1.
-  EXPECT_NE(sent.find("\r\n Please wait while " + std::string(70, 'B') + " reloads."),
+  // "PLEASE WAIT WHILE " + 70 + " RELOADS." cut to 78: pad 1. The line is
+  // longer than a row: it goes on on the next one, never reaching column 80.
+  EXPECT_NE(sent.find("\r\n Please wait while " + std::string(60, 'B') + "\r\n" +
+                      std::string(10, 'B') + " reloads."),
             std::string::npos)
       << sent;
   // "Thank YOU FOR USING Fernbrook's Gabline " is 40: pad 20.

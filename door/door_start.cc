@@ -280,7 +280,9 @@ void DetectGraphics(Door& door) {
   CallerChannel& channel = *door.io.channel;
   Clock& clock = *door.io.clock;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    channel.ComPurge();
+    // Keys typed before (or half a key sequence) would end the wait for the
+    // answer at once: the answer is read raw from the line.
+    PurgeComm(door, 1);
     channel.ComSendString("\x1b[6n");
     // Take the answer as it comes; once its "[" and the final "R" are in,
     // the rest of the two seconds need not pass.
@@ -301,7 +303,7 @@ void DetectGraphics(Door& door) {
     }
     if (bracket) {
       door.session.AnsiOn = -1;
-      channel.ComPurge();
+      PurgeComm(door, 1);
       return;
     }
   }

@@ -164,6 +164,16 @@ std::string PresenceAlias(std::string_view line) {
   return ParsePresenceLine(line, fields) ? fields.alias : "";
 }
 
+std::string PresenceShown(const std::string& line) {
+  // The " @From@" mark without its last blank, which another writer may
+  // have trimmed.
+  const std::string_view from = kPresenceFrom.substr(0, kPresenceFrom.size() - 1);
+  const size_t at = line.rfind(from);
+  if (at == std::string::npos) return line;
+  if (line.find_first_not_of(' ', at + from.size()) != std::string::npos) return line;
+  return line.substr(0, at);
+}
+
 std::string PublicHeader(int node, const std::string& alias) {
   return Joined({kPublicStart, NumText(node), kPublicMiddle, alias, kPublicEnd});
 }
@@ -216,7 +226,12 @@ bool ParseCompanionLine(std::string_view line, CompanionFields& fields) {
 }
 
 std::string NetworkHeader(const std::string& where, const std::string& speaker) {
-  return Joined({kNetworkStart, where, kNetworkMiddle, speaker, kNetworkEnd});
+  // "[ Net ", "] " and " : " around the two names, on one row of 80: the
+  // longer name gives way first.
+  constexpr size_t kRoom = 80 - 11;
+  std::string board = where, name = speaker;
+  while (board.size() + name.size() > kRoom) (board.size() > name.size() ? board : name).pop_back();
+  return Joined({kNetworkStart, board, kNetworkMiddle, name, kNetworkEnd});
 }
 
 bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {

@@ -39,6 +39,9 @@ std::string PresenceLine(int node, const std::string& alias, const std::string& 
 bool ParsePresenceLine(std::string_view line, PresenceFields& fields);
 // The alias of a presence line; "" when the line is none.
 std::string PresenceAlias(std::string_view line);
+// A presence line as the listings show it: when the drop file gave no town,
+// without the "From" that nothing would follow.
+std::string PresenceShown(const std::string& line);
 
 // Who a message header names.
 struct HeaderFields {
@@ -92,7 +95,8 @@ struct NetworkFields {
   bool operator==(const NetworkFields&) const = default;
 };
 // "}[} ~Net~ @" + where + "@}]} |" + speaker + "| : ", shown as
-// "[ Net Board Two] Sue : ".
+// "[ Net Board Two] Sue : "; the names are cut (the longer first) so that
+// the whole header fits on one row of 80 columns.
 std::string NetworkHeader(const std::string& where, const std::string& speaker);
 bool ParseNetworkHeader(std::string_view line, NetworkFields& fields);
 // "^[^@Net " + where + "@^]^ - " + text, shown as "[Net Board Two] - Sue

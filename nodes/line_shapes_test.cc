@@ -168,5 +168,32 @@ TEST(LineShapes, ClassifiesWhatNodesSend) {
   EXPECT_EQ(ClassifyMessage({ActionLine(5, "Bob hugs Sue")}).texts.front(), "Bob hugs Sue");
 }
 
+TEST(LineShapes, NetworkHeaderWithLongNamesFitsOneRow) {
+  // Shown: "[ Net " + board + "] " + speaker + " : ".
+  auto shown = [](const std::string& header) {
+    std::string visible;
+    for (char c : header)
+      if (std::string("}~@|").find(c) == std::string::npos) visible += c;
+    return visible;
+  };
+  const std::string board(40, 'b'), nick(40, 'n');
+  EXPECT_EQ(shown(NetworkHeader(board, nick)),
+            "[ Net " + std::string(35, 'b') + "] " + std::string(34, 'n') + " : ");
+  EXPECT_EQ(shown(NetworkHeader("Board Two", nick)),
+            "[ Net Board Two] " + nick + " : ");  // fits: nothing cut
+  EXPECT_EQ(shown(NetworkHeader(board, "Sue")).size(), 11u + 40 + 3);
+}
+
+// A caller whose drop file gives no town is listed without a dangling
+// "From"; the file keeps its format.
+TEST(LineShapes, TheListingLeavesOutFromWithoutATown) {
+  EXPECT_EQ(PresenceLine(5, "Bob", ""), "|Node:| 5 ^-^ Bob @From@ ");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "  ")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "Springfield")),
+            "|Node:| 5 ^-^ Bob @From@ Springfield");
+  EXPECT_EQ(PresenceShown("a line of another program"), "a line of another program");
+}
+
 }  // namespace
 }  // namespace gabline

@@ -22,6 +22,7 @@
 #include "sys/local_console.h"
 #include "sys/system_log.h"
 #include "sys/wake_socket.h"
+#include "terminal/control_sequences.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -48,7 +49,7 @@ struct DoorSettings {
 // line's mode.
 struct ScreenState {
   int16_t CursorRow = 1;  // 1-23
-  int16_t CursorCol = 1;  // 1-80
+  int16_t CursorCol = 1;  // 1-80; 81 after a text filled the row to column 80
   int16_t NoMarkupOnce = 0;
   int16_t StatusMode = 0;  // 0 caller status, 1 key help
 };
@@ -63,6 +64,9 @@ struct InputState {
   // The 30-second slot whose status line the idle prompt's heartbeat has
   // drawn (-1: none yet).
   int32_t StatusSlot = -1;
+  // The caller's keys on their way from the line: cursor and function keys
+  // (whole control sequences) are dropped here, on the door's clock.
+  ControlSequenceFilter CallerSequences;
 };
 
 // The platform the door runs on; the real pieces come from one default in

@@ -205,6 +205,10 @@ class MonitorTest(unittest.TestCase):
         bob.wait_for("Press")
         bob.press_enter()
         bob.wait_for("Command")
+        # The screen as it was before the chat, with its one prompt: the
+        # wait at the prompt goes on without printing another.
+        bob.settle()
+        self.assertEqual(bob.text().count("Command [?]:"), 1, bob.text())
         # Nothing added; a minute may have ended meanwhile.
         self.assertIn(mon.time_left(), (before, before - 1))
         # The caller's next line holds only what the caller types.
@@ -217,7 +221,7 @@ class MonitorTest(unittest.TestCase):
     def test_caller_keys_are_never_sysop_keys(self):
         bob = self.caller(6)
         self.open_line_editor(bob)
-        # F10, F8 and ESC typed by the caller are text, never sysop keys.
+        # F10, F8 and ESC typed by the caller are dropped, never sysop keys.
         bob.send(F10 + F8 + ESC + "x\r")
         bob.settle()
         self.assertNotIn("Sysop CHAT", bob.raw_text())

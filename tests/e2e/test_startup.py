@@ -94,8 +94,8 @@ class StartupTest(DoorTestCase):
         c = fd_caller(self.dir, cfg)
         self.callers.append(c)
         c.join("Bob")
-        # F1 and ESC from the caller are text, never sysop keys; the status
-        # rows never reach the caller.
+        # F1 and F10 from the caller are dropped, never sysop keys; the
+        # status rows never reach the caller.
         c.send("\x1b[11~\x1b[21~")
         c.command("Q")
         self.assertEqual(c.exit_status(), 0)
