@@ -326,14 +326,18 @@ class Caller:
 
     # -- the visit ---------------------------------------------------------
 
-    def join(self, alias):
-        """Goes from the start to the command prompt with `alias`."""
+    def reach_alias_prompt(self):
+        """Goes from the start to the alias prompt."""
         self.wait_for("Press")  # the brief screen's Enter prompt
         self.press_enter()
         self.wait_for("=" * 76)  # the banner and its box
         self.wait_for("Press")
         self.press_enter()
         self.wait_for("Enter Alias to Use Here")
+
+    def join(self, alias):
+        """Goes from the start to the command prompt with `alias`."""
+        self.reach_alias_prompt()
         self.line(alias)
         self.wait_for("Other People In Gabline")
         self.wait_for("Press")

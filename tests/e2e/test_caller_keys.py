@@ -107,12 +107,7 @@ class CallerKeysTest(DoorTestCase):
     def test_box_pairs_as_the_first_keys_of_a_visit_arrive_as_typed(self):
         ann = self.start(2, "Ann")
         c = self.start(3, "Box", join=False)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         alias = TYPED["cp437-double"] + TYPED["cp437-single"]
         c.send(alias + b"\r")
         c.wait_for("Other People In Gabline")

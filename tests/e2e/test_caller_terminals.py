@@ -91,12 +91,7 @@ class PlainTextCallerTest(DoorTestCase):
 
 class Utf8KeysTest(DoorTestCase):
     def join_typing_utf8(self, c, alias):
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.send(alias.encode("utf-8") + b"\r")
         c.wait_for("Other People In Gabline")
         c.wait_for("Press")
@@ -166,12 +161,7 @@ class LocalSessionTest(DoorTestCase):
         c = Caller(self.dir.path, ["LOCAL"], answer_dsr=False, env={"TERM": "xterm"})
         self.callers.append(c)
         c._decoder = codecs.getincrementaldecoder("utf-8")("replace")  # curses speaks UTF-8
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.line("Sysop")
         c.wait_for("Press")
         c.press_enter()

@@ -49,12 +49,7 @@ class DeadNodesTest(DoorTestCase):
         # A new caller's listing and W leave the dead out.
         eve = fd_caller(self.dir, self.dir.node(5, name="Eve Smith"))
         self.callers.append(eve)
-        eve.wait_for("Press")
-        eve.press_enter()
-        eve.wait_for("=" * 76)
-        eve.wait_for("Press")
-        eve.press_enter()
-        eve.wait_for("Enter Alias to Use Here")
+        eve.reach_alias_prompt()
         eve.line("Eve")
         eve.wait_for("Other People In Gabline")
         eve.wait_for("Press")

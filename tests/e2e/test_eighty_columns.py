@@ -49,12 +49,7 @@ class EightyColumnsTest(DoorTestCase):
             c.join(alias)
             return c
         # An alias of 40 characters ends the entry by itself: no Enter.
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.send(alias)
         c.wait_for("Other People In Gabline")
         c.wait_for("Press")
