@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/node_activity.h"
 #include "session/session_record.h"
 #include "settings/sysop_settings.h"
 #include "sys/caller_channel.h"
@@ -116,6 +117,10 @@ struct Door {
   // True while DoorExit or ErrorText run: a second lost carrier only
   // shortens their waits.
   bool ending = false;
+  // What the caller is doing and the kind of line the caller is on, as the
+  // sysop's view shows them (the monitor socket carries them).
+  NodeActivity activity = NodeActivity::kStarting;
+  CallerLineType line_type = CallerLineType::kUnknown;
   // True once ReleaseEnds has restored the terminal and the line (every way
   // out calls it; the second call does nothing).
   bool ends_released = false;
