@@ -8,6 +8,7 @@
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
+#include "tests/support/test_door.h"
 
 namespace gabline {
 namespace {
@@ -78,6 +79,64 @@ TEST_F(ChatSessionTest, ACompanionLineComesWhileTheCallerIdles) {
   EXPECT_EQ(Get(Matching("PU", ".5")[0]), "}[}@Node 7@}]}- {Sally{:hi Bob\r\n");
   // One chance in 3000 every 100 ms of idle time.
   EXPECT_GT(t.clock.MonotonicMs() - start, 1000);
+}
+
+// The sysop's keys from the local keyboard (a monitor of this headless
+// node) while the caller idles at the prompt: what they do in the editor.
+TEST_F(ChatSessionTest, TheSysopsKeysActAtThePromptAsInTheEditor) {
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.door.session.SecurityLevel = 20;
+  t.console.PressExtended(72);  // cursor up: 5 more minutes
+  t.console.PressExtended(72);
+  t.console.PressExtended(77);  // cursor right: a level more
+  t.console.Press('z');         // text from the sysop: no command
+  t.console.PressExtended(71);  // HOME: the key help
+  t.channel.Type("w");
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, -10);
+  EXPECT_EQ(t.door.session.SecurityLevel, 21);
+  EXPECT_EQ(t.door.screen.StatusMode, 1);
+  EXPECT_EQ(t.channel.TakeSent().find('z'), std::string::npos);
+}
+
+TEST_F(ChatSessionTest, AKeyThatDrewOverTheScreenHasThePromptPrintedAgain) {
+  t.console.PressExtended(68);  // F10: the sysop chat
+  t.console.Press('\x1b');      // ESC ends it
+  t.channel.Type("\r");         // Enter after "Press (ENTER)"
+  EXPECT_FALSE(IdleUntilKey(chat));
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Sysop CHAT active at"), std::string::npos);
+  EXPECT_NE(sent.find("Sysop CHAT ended at"), std::string::npos);
+}
+
+TEST_F(ChatSessionTest, F8AndTheViewsBanSendTheIdleCallerBack) {
+  const struct {
+    int scan;
+    bool told_closed;
+  } cases[] = {{66, false}, {0xF0, true}};
+  for (const auto& c : cases) {
+    ChatFixture fresh;
+    fresh.MakePlain();
+    fresh.t.console.PressExtended(c.scan);
+    EXPECT_TRUE(testing::DoorEnds([&] { IdleUntilKey(fresh.chat); })) << c.scan;
+    const std::string sent = fresh.t.channel.TakeSent();
+    EXPECT_NE(sent.find("Thank you for using"), std::string::npos) << c.scan;
+    EXPECT_EQ(sent.find("Sorry, the chat is closed to you.") != std::string::npos, c.told_closed)
+        << c.scan;
+  }
+}
+
+TEST_F(ChatSessionTest, InALocalSessionTheExtendedKeysOfTheKeyboardAreTheSysops) {
+  t.door.session.LocalMode = 1;
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.console.PressExtended(80);  // cursor down: 5 minutes less
+  t.console.Press('w');
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, 5);
 }
 
 TEST(DrawsDueTest, IdleTimeBecomesDrawsAndTheRestCarriesOver) {
