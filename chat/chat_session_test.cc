@@ -186,6 +186,22 @@ TEST_F(ChatSessionTest, ListingOfExactly15EndsWithAPageOfTheTitleAlone) {
   EXPECT_NE(sent.find("Other People In Gabline", press), std::string::npos);
 }
 
+TEST_F(ChatSessionTest, ABridgeThatIsNotLinkedIsListedAsSuch) {
+  Put("NOD.50", PresenceLine(50, "#gabline", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({false, 9, 0, "irc.test:6667", "#gabline", 0, {}, "refused"}) +
+                    "\r\n");
+  Put("NOD.51", PresenceLine(51, "#other", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({true, 9, 0, "irc.test:6667", "#other", 1, {"al"}, ""}) + "\r\n");
+  ListPresent(chat);
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Node: 50 - #gabline From IRC irc.test  (not linked)\r\n"), std::string::npos)
+      << sent;
+  EXPECT_NE(sent.find("Node: 51 - #other From IRC irc.test\r\n"), std::string::npos);
+  EXPECT_EQ(Count(sent, "not linked"), 2u);  // the mark and the line below the list
+  EXPECT_NE(sent.find("The bridge to #gabline is not linked: what is said here waits for it."),
+            std::string::npos);
+}
+
 TEST_F(ChatSessionTest, AnEmptyPresenceFileIsPassedOver) {
   Put("NOD.3", "");
   Present(4, "Zed");

@@ -140,6 +140,9 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // Where else each sysop-log line goes as it is written (the terminal of a
+  // bridge the sysop started by hand); empty: nowhere.
+  std::function<void(const std::string& line)> log_echo;
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;
