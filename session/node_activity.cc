@@ -11,7 +11,7 @@ constexpr std::array<ValueNames, 10> kActivityNames = {{
     {"prompt", "at the prompt"},
     {"public", "typing public"},
     {"private", "typing private"},
-    {"reading", "reading a screen"},
+    {"reading", "reading screen"},
     {"command", "in a command"},
     {"sysop_chat", "in sysop chat"},
     {"sysop_shell", "sysop in shell"},

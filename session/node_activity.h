@@ -33,7 +33,7 @@ enum class CallerLineType : uint8_t {
 
 struct ValueNames {
   std::string_view key;   // for scripts: lower case, no blanks
-  std::string_view text;  // for the sysop's screen
+  std::string_view text;  // for the sysop's screen: 14 characters at most
 };
 
 // The names of an activity; an unknown number reads as kUnknown's.
