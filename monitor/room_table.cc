@@ -13,7 +13,7 @@ namespace {
 // The columns of a node row at 80: the name and the alias get whatever a
 // wider screen adds.
 constexpr int kNodeWidth = 4;
-constexpr int kNameWidth = 16;
+constexpr int kNameWidth = 15;
 constexpr int kAliasWidth = 14;
 constexpr int kDoingWidth = 14;
 constexpr int kIdleWidth = 5;
@@ -23,9 +23,10 @@ constexpr int kTermWidth = 9;
 constexpr int kFixedWidth = kNodeWidth + kDoingWidth + kIdleWidth + kLeftWidth + kLineWidth +
                             kTermWidth + 7;  // and the blanks between the columns
 
-// A bridge row: "Br 50 #gabline       irc.example.net:6667   linked since ..."
+// A bridge's rows: "Br50  #gabline       irc.example.net:6667 linked since ...", and
+// below it who is in the channel, or why the link is down.
 constexpr int kChannelWidth = 14;
-constexpr int kServerWidth = 22;
+constexpr int kServerWidth = 20;
 
 // `text` cut or padded to `width` columns.
 std::string Fit(const std::string& text, int width) {
@@ -70,13 +71,6 @@ std::string SinceText(int64_t epoch_seconds, const LocalTime& now) {
   return text;
 }
 
-std::string LinkText(const BridgeFacts& bridge, const LocalTime& now) {
-  if (!bridge.running) return "not running (the bridge has ended)";
-  const LinkStateFields& link = bridge.link;
-  if (link.linked) return "linked since " + SinceText(link.since, now);
-  return "down since " + SinceText(link.since, now) + ": " + ShownField(link.reason);
-}
-
 std::string TerminalText(const MonitorStatus& status) {
   return std::string(status.ansi ? "ANSI" : "text") + (status.utf8 ? "/UTF8" : "/437");
 }
@@ -112,24 +106,31 @@ std::string BridgeHeading(const TableFrame& frame) {
          Fit("Server", kServerWidth) + " Link";
 }
 
-std::string BridgeRow(const BridgeFacts& bridge, const TableFrame& frame) {
+std::vector<std::string> BridgeRows(const BridgeFacts& bridge, const TableFrame& frame) {
   const LinkStateFields& link = bridge.link;
-  std::string row = Fit("Br" + std::to_string(bridge.node), kNodeWidth + 2) +
-                    Fit(ShownField(link.channel), kChannelWidth) + " " +
-                    Fit(ShownField(link.server), kServerWidth) + " " + LinkText(bridge, frame.now);
+  std::string state = "not running (the bridge has ended)", below;
   if (bridge.running) {
-    row += "; " + std::to_string(link.waiting) + " waiting";
-    if (link.linked) {
-      row += "; " + std::to_string(link.name_count) + " in channel";
+    state = std::string(link.linked ? "linked" : "DOWN") + " since " +
+            SinceText(link.since, frame.now) + ", " + std::to_string(link.waiting) + " waiting";
+    if (!link.linked) {
+      below = "why: " + ShownField(link.reason);
+    } else {
+      below = std::to_string(link.name_count) + " in the channel";
       const char* sep = ": ";
       for (const std::string& name : link.names) {
-        row += sep + ShownField(name);
+        below += sep + ShownField(name);
         sep = " ";
       }
-      if (link.name_count > int(link.names.size())) row += " ...";
+      if (link.name_count > int(link.names.size())) below += " ...";
     }
   }
-  return row.substr(0, size_t(std::max(frame.width - 1, 0)));
+  const size_t width = size_t(std::max(frame.width - 1, 0));
+  std::vector<std::string> rows{Fit("Br" + std::to_string(bridge.node), kNodeWidth + 2) +
+                                Fit(ShownField(link.channel), kChannelWidth) + " " +
+                                Fit(ShownField(link.server), kServerWidth) + " " + state};
+  if (!below.empty()) rows.push_back(std::string(kNodeWidth + 2, ' ') + below);
+  for (std::string& row : rows) row = row.substr(0, width);
+  return rows;
 }
 
 std::vector<std::string> RoomTableLines(const RoomFacts& room, const TableFrame& frame) {
@@ -144,7 +145,8 @@ std::vector<std::string> RoomTableLines(const RoomFacts& room, const TableFrame&
   if (!room.bridges.empty()) {
     lines.push_back("");
     lines.push_back(BridgeHeading(frame));
-    for (const BridgeFacts& bridge : room.bridges) lines.push_back(BridgeRow(bridge, frame));
+    for (const BridgeFacts& bridge : room.bridges)
+      for (std::string& row : BridgeRows(bridge, frame)) lines.push_back(std::move(row));
   }
   if (room.recent_on) {
     lines.push_back("");

@@ -25,7 +25,9 @@ struct TableFrame {
 std::string NodeHeading(const TableFrame& frame);
 std::string NodeRow(const NodeFacts& node, const TableFrame& frame);
 std::string BridgeHeading(const TableFrame& frame);
-std::string BridgeRow(const BridgeFacts& bridge, const TableFrame& frame);
+// A bridge's row, and a second with the names in the channel (linked) or
+// why the link is down.
+std::vector<std::string> BridgeRows(const BridgeFacts& bridge, const TableFrame& frame);
 
 // The idle seconds of a live node now: what it said, plus the time since.
 int IdleSecondsNow(const NodeFacts& node, int64_t now_ms);
@@ -33,9 +35,6 @@ int IdleSecondsNow(const NodeFacts& node, int64_t now_ms);
 std::string IdleText(int seconds);
 // When a link came up or went down: "14:02" today, "06-14 14:02" before.
 std::string SinceText(int64_t epoch_seconds, const LocalTime& now);
-// What a bridge's link is, in words: "linked since 14:02", "down since
-// 14:05: Connection refused", "not running".
-std::string LinkText(const BridgeFacts& bridge, const LocalTime& now);
 // The terminal of a live node: "ANSI/437", "text/UTF8".
 std::string TerminalText(const MonitorStatus& status);
 

@@ -218,7 +218,7 @@ std::vector<ViewLine> RoomView::Lines(const TableFrame& frame, int rows, int& cu
   // The bottom: a blank line, the bridges, the recent lines' heading, the
   // message line and the key help; the node rows take what is left (at
   // least three), and the recent lines what the nodes leave.
-  const int bridge_rows = facts_.bridges.empty() ? 0 : 2 + int(facts_.bridges.size());
+  const int bridge_rows = facts_.bridges.empty() ? 0 : 2 + 2 * int(facts_.bridges.size());
   const int recent_head = facts_.recent_on ? 2 : 0;
   const int partial_rows = facts_.partial ? 1 : 0;
   const int room = std::max(rows - 2 - 2 - bridge_rows - recent_head - partial_rows, 3);
@@ -232,9 +232,14 @@ std::vector<ViewLine> RoomView::Lines(const TableFrame& frame, int rows, int& cu
     const ViewStyle style = i == selected_ ? ViewStyle::kSelected : ViewStyle::kNormal;
     lines.push_back({NodeRow(facts_.nodes[size_t(i)], frame), style});
   }
-  if (int(facts_.nodes.size()) > page_)
-    lines.back().text += "  (" + std::to_string(top_ + 1) + "-" + std::to_string(top_ + page_) +
-                         " of " + std::to_string(facts_.nodes.size()) + ")";
+  // Which of the nodes are shown, when not all fit: in the title.
+  if (int(facts_.nodes.size()) > page_) {
+    const std::string which = "nodes " + std::to_string(top_ + 1) + "-" +
+                              std::to_string(top_ + page_) + " of " +
+                              std::to_string(facts_.nodes.size()) + "  ";
+    std::string& head = lines[0].text;
+    head.replace(head.size() - 5 - which.size(), which.size(), which);
+  }
   if (facts_.partial)
     lines.push_back({"Partial: this account cannot reach the nodes; rows from presence files.",
                      ViewStyle::kAlert});
@@ -243,7 +248,8 @@ std::vector<ViewLine> RoomView::Lines(const TableFrame& frame, int rows, int& cu
     lines.push_back({BridgeHeading(frame), ViewStyle::kTitle});
     for (const BridgeFacts& bridge : facts_.bridges) {
       const bool down = !bridge.running || !bridge.link.linked;
-      lines.push_back({BridgeRow(bridge, frame), down ? ViewStyle::kAlert : ViewStyle::kNormal});
+      for (std::string& row : BridgeRows(bridge, frame))
+        lines.push_back({std::move(row), down ? ViewStyle::kAlert : ViewStyle::kNormal});
     }
   }
   if (facts_.recent_on) {
