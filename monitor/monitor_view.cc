@@ -1,7 +1,6 @@
 #include "monitor/monitor_view.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "door/real_platform.h"
 #include "monitor/node_watches.h"
@@ -14,7 +13,6 @@
 #include "sys/dir_watch.h"
 #include "sys/door_error.h"
 #include "sys/event_wait.h"
-#include "sys/monitor_client.h"
 #include "sys/monitor_peer.h"
 #include "sys/path_access.h"
 #include "sys/view_terminal.h"
@@ -159,11 +157,11 @@ void ViewLoop::TakeDirectoryNews() {
 
 void ViewLoop::Attach(int node) {
   Log("attached to " + Named(view_.facts(), node));
-  terminal_.StepAside();
-  std::ostringstream said;
-  AttachMonitor(dir_, node, clock_, said);
-  terminal_.ComeBack();
-  view_.Tell(RTrim(said.str()));
+  // Today's gabline MONITOR n, run as its own process on this terminal.
+  const int code = terminal_.RunAside(dir_, {"MONITOR", std::to_string(node)});
+  view_.Tell(code == 0 ? "Back from node " + std::to_string(node) + "."
+                       : "Node " + std::to_string(node) + " could not be attached.",
+             code != 0);
   // What the nodes said meanwhile waits in their sockets.
   nodes_.ServeAll();
   Look();

@@ -1,12 +1,15 @@
 #include "sys/view_terminal.h"
 
 #include <curses.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "sys/descriptor_handle.h"
+#include "sys/keyboard_signals.h"
 #include "sys/stdin_keys_console.h"
 #include "sys/terminal_console.h"
 #include "terminal/cp437.h"
@@ -179,6 +182,42 @@ WaitHandle ViewTerminal::Handle() const {
 
 int ViewTerminal::NextDeadlineMs() const { return decoder_.NextDeadlineMs(clock_.MonotonicMs()); }
 
+int ViewTerminal::RunAside(const std::string& dir, const std::vector<std::string>& args) {
+  StepAside();
+  // As system() does: the view ignores the keyboard signals while the
+  // other run has the terminal.
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  std::vector<char*> argv;
+  std::string self = "/proc/self/exe";
+  argv.push_back(self.data());
+  std::vector<std::string> words = args;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int code = -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DefaultSignalsForExec();
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) code = WEXITSTATUS(status);
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  ComeBack();
+  return code;
+}
+
 void ViewTerminal::StepAside() {
   if (!active_) return;
   def_prog_mode();
@@ -187,7 +226,6 @@ void ViewTerminal::StepAside() {
 
 void ViewTerminal::ComeBack() {
   if (!active_) return;
-  set_term(term_);
   reset_prog_mode();
   clearok(curscr, TRUE);
   shown_valid_ = false;

@@ -1,9 +1,9 @@
 // The sysop's own terminal as the whole screen of the sysop's view (gabline
 // MONITOR without a node number): rows of CP437 text in a few styles on a
 // terminal of any size from 80 x 24 up, through ncursesw (only what changed
-// is sent), and the keyboard through the key decoder. It can step aside for
-// a while (an attached node, which draws with its own console) and come
-// back.
+// is sent), and the keyboard through the key decoder. It can hand the
+// terminal to another run of this program for a while (an attached node)
+// and take it back.
 #pragma once
 
 #include <cstdint>
@@ -62,10 +62,12 @@ class ViewTerminal {
   // True once since the last call when the terminal changed its size.
   bool TakeResized();
 
-  // Gives the terminal back for a while (another console draws on it) and
-  // takes it again, redrawing everything.
-  void StepAside();
-  void ComeBack();
+  // Runs this program again with `args` (gabline MONITOR n) in directory
+  // `dir` on this terminal until it ends, and takes the terminal back,
+  // redrawing everything. Another process, not another curses screen here:
+  // curses cannot hand one terminal between two screens of one process and
+  // back. Returns its exit code (-1 when it could not be started).
+  int RunAside(const std::string& dir, const std::vector<std::string>& args);
   // Gives the terminal back for good.
   void Shutdown();
 
@@ -73,6 +75,8 @@ class ViewTerminal {
   ViewTerminal(Clock& clock, ::screen* term);
   void Pump();
   void CheckSize();
+  void StepAside();
+  void ComeBack();
 
   Clock& clock_;
   ::screen* term_;
