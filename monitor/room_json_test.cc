@@ -31,8 +31,8 @@ TEST(RoomJson, TheFieldsOfVersionOneAndNothingPrivateWhenPublic) {
   const std::string json = RoomJson(room, now, 2000, true);
   EXPECT_EQ(json.rfind("{\"version\":1,\"time\":\"2026-06-15T16:00:05\",\"partial\":false,", 0), 0u)
       << json;
-  // Control codes are left out before anything is shown; the quote escaped.
-  EXPECT_NE(json.find("\"alias\":\"B\\\"o[2Jb\""), std::string::npos) << json;
+  // Control codes show as "?" wherever the room is shown; the quote escaped.
+  EXPECT_NE(json.find("\"alias\":\"B\\\"o?[2Jb\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"from\":\"Caf\xc3\xa9\""), std::string::npos);
   EXPECT_NE(json.find("\"name\":\"Bob Smith\",\"minutes_left\":57"), std::string::npos);
   EXPECT_NE(json.find("\"activity\":\"sysop_chat\",\"idle_seconds\":7,\"line\":\"serial\""),

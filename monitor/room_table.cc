@@ -49,7 +49,14 @@ void NameWidths(int width, int& name, int& alias) {
 
 }  // namespace
 
-std::string ShownField(const std::string& text) { return StripControl(MarkupShownText(text)); }
+std::string ShownField(const std::string& text) {
+  // A control code shows as "?": what another program planted stays visible
+  // for what it is, and can do nothing to the sysop's terminal.
+  std::string shown = MarkupShownText(text);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return shown;
+}
 
 int IdleSecondsNow(const NodeFacts& node, int64_t now_ms) {
   if (!node.live) return 0;

@@ -1,8 +1,9 @@
 // The room as the sysop reads it, one row per node and per bridge, in
 // columns that fit 80 and grow with a wider screen: the live view and
 // gabline STATUS print the same rows. Rows are CP437 text; what came from
-// other programs has its control codes and colour markup left out before
-// it is laid out, so nobody's alias can move the cursor or colour the row.
+// other programs has its colour markup left out and its control codes
+// shown as "?" before it is laid out, so nobody's alias can move the cursor
+// or colour the row.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,8 @@ std::string SinceText(int64_t epoch_seconds, const LocalTime& now);
 // The terminal of a live node: "ANSI/437", "text/UTF8".
 std::string TerminalText(const MonitorStatus& status);
 
-// Text from another program as a row shows it: colour markup and control
-// codes left out.
+// Text from another program as a row shows it: colour markup left out,
+// control codes as "?".
 std::string ShownField(const std::string& text);
 
 // The whole table as text lines (headings, rows, the recent lines and a

@@ -50,8 +50,8 @@ TEST(RoomTable, WhatOtherProgramsWroteCannotMoveTheCursorOrColourTheRow) {
   n.status.name = "Evil\x1b]0;owned\x07";
   const std::string row = NodeRow(n, frame);
   for (char c : row) EXPECT_GE(static_cast<unsigned char>(c), 32) << row;
-  EXPECT_NE(row.find("B[2Job"), std::string::npos) << row;
-  EXPECT_NE(row.find("Evil]0;owned"), std::string::npos) << row;
+  EXPECT_NE(row.find("B?[2Job?"), std::string::npos) << row;
+  EXPECT_NE(row.find("Evil?]0;owned?"), std::string::npos) << row;
 }
 
 TEST(RoomTable, TimesAndBridges) {

@@ -216,6 +216,22 @@ class MonitorTest(unittest.TestCase):
         bob.settle()
         self.assertNotIn("zq", bob.raw_text())
 
+    def test_the_shell_from_the_prompt_and_the_prompt_again(self):
+        bob = self.caller(10)
+        mon = self.monitor(10)
+        mon.wait_for(lambda: "Bob Smith" in mon.row(24), "the status row")
+        bob.settle()
+        mon.send(F5)
+        bob.wait_for("Sysop has exited to DOS ...")
+        mon.send("echo prompt-$((6*7))\r")
+        mon.wait_text("prompt-42")
+        mon.send("exit\r")
+        bob.wait_for("I'm back. Thanks for waiting!")
+        bob.wait_for("Press")
+        bob.press_enter()
+        bob.wait_for(re.compile(r"Command \[\?\]: *$", re.M))
+        self.assertTrue(bob.proc.isalive())
+
     def test_f8_sends_a_caller_idling_at_the_prompt_back(self):
         bob = self.caller(8)
         mon = self.monitor(8)
