@@ -1,6 +1,7 @@
 #include "monitor/monitor_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "door/real_platform.h"
 #include "monitor/node_watches.h"
@@ -240,6 +241,12 @@ bool ViewLoop::Do(const ViewRequest& request) {
 
 int ViewLoop::Run() {
   Look();
+  // Why the room looks empty, where the directory says.
+  if (look_.error != 0)
+    view_.Tell(std::string("The door directory cannot be read: ") + std::strerror(look_.error),
+               true);
+  else if (look_.sockets.empty())
+    view_.Tell("No node runs here yet: the directory holds no monitor socket (MON<n>.SCK).");
   nodes_.AwaitFirstWords(500);
   retry_due_ms_ = clock_.MonotonicMs() + kRetryMs;
   for (;;) {
