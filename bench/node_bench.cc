@@ -1,14 +1,14 @@
 // The door's figures at 100 nodes, measured on real processes: idle CPU,
 // delivery and echo latency, the CPU one message wakes, resident set and
-// start-up CPU; the same again beside 10,000 unrelated files and without
-// trusted notification; the latency as the number of nodes grows; and the
-// two comparison rows of the same run: the floor (a minimal program that
-// writes a message once, links it under each recipient's name and nudges
-// each recipient by a datagram) and an IRC server on loopback with one
-// channel of as many minimal clients as the door has nodes.
+// start-up CPU, the CPU of the sysop's view watching the idle nodes; the same again beside 10,000
+// unrelated files and without trusted notification; the latency as the number of nodes grows; and
+// the two comparison rows of the same run: the floor (a minimal program that writes a message once,
+// links it under each recipient's name and nudges each recipient by a datagram) and an IRC server
+// on loopback with one channel of as many minimal clients as the door has nodes.
 //
 //   node_bench --gabline PATH [--shim PATH] [--nodes N] [--idle-s S]
-//              [--messages M] [--quick] [--fanout-ms X --fanout-big-ms Y]
+//              [--view-s S] [--messages M] [--quick]
+//              [--fanout-ms X --fanout-big-ms Y]
 //   node_bench --floor-node NODE NODES DIR      (the floor's node program)
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -54,6 +54,9 @@ struct Options {
   int nodes = 100;
   int idle_s = 30;
   int messages = 200;
+  // The sysop's view is watched for a minute and a second: every node's
+  // time left changes once in it, as in any minute of an idle evening.
+  int view_s = 61;
   int untrusted_idle_s = 10;
   int untrusted_messages = 40;
   int irc_messages = 100;
@@ -106,6 +109,7 @@ struct RunFigures {
   double rss_mb = NAN, rss_max_mb = NAN;
   double startup_cpu_ms = NAN, startup_cpu_max_ms = NAN;
   int messages = 0, recipients = 0, lost = 0;
+  double view_cpu_pct = NAN;  // the sysop's view watching the idle nodes
 };
 
 std::string Fmt(double x, int prec = 2) {
@@ -408,8 +412,26 @@ void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
   fig.echo_p99_ms = echo_ms.Pct(99);
 }
 
+// The sysop's view (gabline MONITOR on a terminal of its own) watching the
+// farm's idle nodes: its CPU over `seconds`, in per cent of one core, once
+// it has drawn them and every node's watch has said its status.
+double ViewCpuPct(const Options& o, BenchDir& dir, PtyFarm& farm, int seconds) {
+  const size_t view = farm.Start(0, dir.door, {o.gabline, "MONITOR"}, {"TERM=xterm"});
+  if (!farm.WaitFor(view, "Enter/0-9 attach", 20000)) {
+    fprintf(stderr, "the sysop's view did not come up; it sent:\n%s\n",
+            farm[view].text.substr(0, 2000).c_str());
+    return NAN;
+  }
+  PumpFor(farm, 3000);
+  const int64_t c0 = ProcessCpuNs(farm[view].pid), t0 = NowNs();
+  PumpFor(farm, seconds * 1000);
+  const int64_t c1 = ProcessCpuNs(farm[view].pid), t1 = NowNs();
+  if (c0 < 0 || c1 < 0) return NAN;
+  return 100.0 * double(c1 - c0) / double(t1 - t0);
+}
+
 std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int unrelated,
-                                  Watch watch, int idle_s, int messages) {
+                                  Watch watch, int idle_s, int messages, int view_s = 0) {
   fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s\n", name.c_str(), o.nodes,
           unrelated, WatchName(watch));
   BenchDir dir(unrelated);
@@ -419,6 +441,8 @@ std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int
   if (!StartDoors(o, dir, farm, watch, o.nodes, fig)) return std::nullopt;
   fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
   DoorMessages(farm, messages, fig, true);
+  // Last, so that it is no node of the messages' rounds.
+  if (view_s > 0) fig.view_cpu_pct = ViewCpuPct(o, dir, farm, view_s);
   farm.StopAll();
   return fig;
 }
@@ -866,6 +890,8 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
         Ratio(big->wake_cpu_ms, d.wake_cpu_ms));
     Row("10k files: within 1.2x", "", "", "", "", Met(ok));
   }
+  Row("sysop's view on idle nodes, % core", Fmt(d.view_cpu_pct, 4), "-", "-", "< 0.1",
+      Met(d.view_cpu_pct < 0.1));
   Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
   Row("start-up CPU to alias prompt, ms",
@@ -917,6 +943,8 @@ int Main(int argc, char** argv) {
       o.nodes = atoi(next().c_str());
     else if (a == "--idle-s")
       o.idle_s = atoi(next().c_str());
+    else if (a == "--view-s")
+      o.view_s = atoi(next().c_str());
     else if (a == "--messages")
       o.messages = atoi(next().c_str());
     else if (a == "--big-messages")
@@ -931,6 +959,7 @@ int Main(int argc, char** argv) {
       o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
       o.idle_s = 5;
+      o.view_s = 5;
       o.messages = 30;
       o.untrusted_idle_s = 3;
       o.untrusted_messages = 5;
@@ -955,18 +984,20 @@ int Main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (o.door_only) {
     std::optional<RunFigures> d =
-        DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages);
+        DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages, o.view_s);
     if (!d) return 1;
     printf(
         "door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
-        "%d lost\n",
+        "%d lost; idle CPU %s %%; the sysop's view on the idle nodes %s %% of a core\n",
         o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
-        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost);
+        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost,
+        Fmt(d->idle_cpu_pct, 3).c_str(), Fmt(d->view_cpu_pct, 4).c_str());
     return 0;
   }
   std::optional<RunFigures> fl = FloorRun(o, o.floor_idle_s, o.floor_messages);
   IrcFigures irc = IrcRun(o.nodes, o.irc_messages);
-  std::optional<RunFigures> d = DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages);
+  std::optional<RunFigures> d =
+      DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages, o.view_s);
   if (!d || !fl) {
     fprintf(stderr, "the door (or the floor) did not reach its prompt\n");
     return 1;

@@ -5,6 +5,7 @@
 #include "chat/caller_names.h"
 #include "chat/chat_io.h"
 #include "door/door_exit.h"
+#include "door/time_limits.h"
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"

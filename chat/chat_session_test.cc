@@ -11,6 +11,7 @@
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
+#include "tests/support/test_door.h"
 
 namespace gabline {
 namespace {
@@ -107,6 +108,72 @@ TEST_F(ChatSessionTest, TheSysopChatStartedAtThePromptLeavesOnePrompt) {
   EXPECT_EQ(t.door.screen.CursorCol, 14);
 }
 
+// The sysop's keys from the local keyboard (a monitor of this headless
+// node) while the caller idles at the prompt: what they do in the editor.
+TEST_F(ChatSessionTest, TheSysopsKeysActAtThePromptAsInTheEditor) {
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.door.session.SecurityLevel = 20;
+  t.console.PressExtended(72);  // cursor up: 5 more minutes
+  t.console.PressExtended(72);
+  t.console.PressExtended(77);  // cursor right: a level more
+  t.console.Press('z');         // text from the sysop: no command
+  t.console.PressExtended(71);  // HOME: the key help
+  t.channel.Type("w");
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, -10);
+  EXPECT_EQ(t.door.session.SecurityLevel, 21);
+  EXPECT_EQ(t.door.screen.StatusMode, 1);
+  EXPECT_EQ(t.channel.TakeSent().find('z'), std::string::npos);
+}
+
+// F5 from the prompt: the shell takes the screen and gives it back with
+// the prompt on it, once, and the wait goes on for the caller's key.
+TEST_F(ChatSessionTest, TheShellStartedAtThePromptGivesThePromptBackOnce) {
+  testing::ScriptedConsole keys(t.clock);
+  testing::ScriptedChannel line(t.clock);
+  t.door.io.console = &keys;
+  t.door.io.channel = &line;
+  keys.At(1000, std::string{'\0', 63});  // F5
+  line.At(2000, "\r");                   // the Enter prompt after the shell
+  line.At(10000, "w");
+  ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  const std::string sent = line.TakeSent();
+  EXPECT_NE(sent.find("Sysop has exited to DOS"), std::string::npos);
+  EXPECT_EQ(Count(sent.substr(sent.rfind("Press")), "Command [?]: "), 1u);
+}
+
+TEST_F(ChatSessionTest, F8AndTheViewsBanSendTheIdleCallerBack) {
+  const struct {
+    int scan;
+    bool told_closed;
+  } cases[] = {{66, false}, {0xF0, true}};
+  for (const auto& c : cases) {
+    ChatFixture fresh;
+    fresh.MakePlain();
+    fresh.t.console.PressExtended(c.scan);
+    EXPECT_TRUE(testing::DoorEnds([&] { IdleUntilKey(fresh.chat); })) << c.scan;
+    const std::string sent = fresh.t.channel.TakeSent();
+    EXPECT_NE(sent.find("Thank you for using"), std::string::npos) << c.scan;
+    EXPECT_EQ(sent.find("Sorry, the chat is closed to you.") != std::string::npos, c.told_closed)
+        << c.scan;
+  }
+}
+
+TEST_F(ChatSessionTest, InALocalSessionTheExtendedKeysOfTheKeyboardAreTheSysops) {
+  t.door.session.LocalMode = 1;
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.console.PressExtended(80);  // cursor down: 5 minutes less
+  t.console.Press('w');
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, 5);
+}
+
 TEST(DrawsDueTest, IdleTimeBecomesDrawsAndTheRestCarriesOver) {
   IdlePace pace;
   pace.last_draw_ms = 1000;
@@ -161,6 +228,22 @@ TEST_F(ChatSessionTest, ListingOfExactly15EndsWithAPageOfTheTitleAlone) {
   ASSERT_NE(press, std::string::npos);
   EXPECT_LT(sent.find("Ghost15"), press);
   EXPECT_NE(sent.find("Other People In Gabline", press), std::string::npos);
+}
+
+TEST_F(ChatSessionTest, ABridgeThatIsNotLinkedIsListedAsSuch) {
+  Put("NOD.50", PresenceLine(50, "#gabline", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({false, 9, 0, "irc.test:6667", "#gabline", 0, {}, "refused"}) +
+                    "\r\n");
+  Put("NOD.51", PresenceLine(51, "#other", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({true, 9, 0, "irc.test:6667", "#other", 1, {"al"}, ""}) + "\r\n");
+  ListPresent(chat);
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Node: 50 - #gabline From IRC irc.test  (not linked)\r\n"), std::string::npos)
+      << sent;
+  EXPECT_NE(sent.find("Node: 51 - #other From IRC irc.test\r\n"), std::string::npos);
+  EXPECT_EQ(Count(sent, "not linked"), 2u);  // the mark and the line below the list
+  EXPECT_NE(sent.find("The bridge to #gabline is not linked: what is said here waits for it."),
+            std::string::npos);
 }
 
 TEST_F(ChatSessionTest, AnEmptyPresenceFileIsPassedOver) {

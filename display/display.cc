@@ -296,6 +296,38 @@ size_t AfterVisible(const Working& w, size_t from, size_t count) {
 
 }  // namespace
 
+std::string MarkupShownText(std::string_view text) {
+  const size_t n = text.size();
+  // As ApplyMarkup reads a line: a marker pairs with the next one of its
+  // kind; a "*" or "%" right before an opening marker is its prefix.
+  std::vector<size_t> next(n, std::string::npos);
+  std::array<size_t, 256> later;
+  later.fill(std::string::npos);
+  for (size_t k = n; k-- > 0;) {
+    if (MarkerColor(text[k]) < 0) continue;
+    next[k] = later[static_cast<unsigned char>(text[k])];
+    later[static_cast<unsigned char>(text[k])] = k;
+  }
+  std::vector<bool> gone(n, false);
+  auto kept = [&](size_t k) { return gone[k] ? '\0' : text[k]; };
+  for (size_t i = 0; i < n; ++i) {
+    if (gone[i] || MarkerColor(text[i]) < 0 || next[i] == std::string::npos) continue;
+    const char p1 = i >= 1 ? kept(i - 1) : '\0';
+    const char p2 = i >= 2 && p1 != '\0' ? kept(i - 2) : '\0';
+    size_t prefix = 0;
+    if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%'))
+      prefix = 2;
+    else if (p1 == '*' || p1 == '%')
+      prefix = 1;
+    for (size_t p = 0; p <= prefix; ++p) gone[i - p] = true;
+    gone[next[i]] = true;
+  }
+  std::string shown;
+  for (size_t k = 0; k < n; ++k)
+    if (!gone[k]) shown.push_back(text[k]);
+  return shown;
+}
+
 void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSeq,
                std::string& backSeq) {
   if (door.session.ColorOn == 0) {

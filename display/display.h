@@ -16,10 +16,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "session/door.h"
 
 namespace gabline {
+
+// The characters a line of markup shows, without its markers and prefixes:
+// for the places that show a line without the colour writer (the sysop's
+// view of the room's recent lines).
+std::string MarkupShownText(std::string_view text);
 
 // The ANSI sequences for a colour pair: foreSeq (with ESC) and backSeq.
 // With ColorOn 0 always bright white on black.

@@ -132,5 +132,27 @@ TEST(MarkupEquivalenceTest, RandomLinesAsBefore) {
   EXPECT_EQ(h, 17906155259774435618ull);
 }
 
+TEST(MarkupEquivalenceTest, TheShownTextIsWhatAPlainCallerIsSent) {
+  // A caller without ANSI gets the visible characters alone: what
+  // MarkupShownText must give, for the same lines.
+  TestDoor t;
+  t.door.session.LocalMode = 0;
+  t.door.session.AnsiOn = 0;
+  std::mt19937 rng(11);
+  const std::string alphabet = "~`@^|{}*%ab ";
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const unsigned len = rng() % 25;
+    for (unsigned k = 0; k < len; ++k) text += alphabet[rng() % alphabet.size()];
+    std::string copy = text;
+    // Each line from the start of a row, so none goes on on the next.
+    t.door.screen.CursorRow = 1;
+    t.door.screen.CursorCol = 1;
+    ColorPrint(t.door, copy, {.markup = 1});
+    ASSERT_EQ(MarkupShownText(text), t.channel.TakeSent()) << text;
+  }
+  EXPECT_EQ(MarkupShownText("}[}~Sysop~}]} hello"), "[Sysop] hello");
+}
+
 }  // namespace
 }  // namespace gabline

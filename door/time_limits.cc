@@ -12,6 +12,7 @@
 #include "door/sysop_chat.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
+#include "session/session_end.h"
 #include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/scan_codes.h"
@@ -117,27 +118,47 @@ void ToggleSysopFlag(Door& door, const char* letter) {
 void FlagX(Door& door) { ToggleSysopFlag(door, "X"); }
 void FlagN(Door& door) { ToggleSysopFlag(door, "N"); }
 
+// The banned caller sent back from the sysop's view: told why first.
+void SendBackBanned(Door& door) {
+  NewLines(door, 1);
+  ColorPrint(door, kClosedToYou, {.fore = 12, .newLine = 1});
+  SysopLog(door, "The sysop banned the caller from the sysop's view");
+  NoteSessionEnd(door, SessionEnd::kRefused, "banned from the sysop's view");
+  DoorExit(door, "Y", SessionEnd::kRefused);
+}
+
+// The sysop's keys, the one table the line editor and the command prompt
+// both read. `takes_screen`: the key draws over the caller's screen, so a
+// prompt is printed again afterwards.
 struct SysopKey {
   int16_t code;
   void (*action)(Door&);
+  bool takes_screen;
 };
 
-constexpr std::array<SysopKey, 14> kSysopKeys = {{
-    {ExtendedKeyCode(kScanUp), TimeMore},
-    {ExtendedKeyCode(kScanDown), TimeLess},
-    {ExtendedKeyCode(kScanLeft), LevelDown},
-    {ExtendedKeyCode(kScanRight), LevelUp},
-    {ExtendedKeyCode(kScanHome), SysopKeyLine},
-    {ExtendedKeyCode(FunctionKeyScan(3)), TogglePrinter},
-    {ExtendedKeyCode(FunctionKeyScan(4)), TogglePageBell},
-    {ExtendedKeyCode(FunctionKeyScan(5)), SysopShell},
-    {ExtendedKeyCode(FunctionKeyScan(7)), ToggleCallerAlarm},
-    {ExtendedKeyCode(FunctionKeyScan(8)), SendBack},
-    {ExtendedKeyCode(FunctionKeyScan(9)), ToggleLocalDisplay},
-    {ExtendedKeyCode(kScanF10), StartChat},
-    {ExtendedKeyCode(kScanAltX), FlagX},
-    {ExtendedKeyCode(kScanAltN), FlagN},
+constexpr std::array<SysopKey, 15> kSysopKeys = {{
+    {ExtendedKeyCode(kScanUp), TimeMore, false},
+    {ExtendedKeyCode(kScanDown), TimeLess, false},
+    {ExtendedKeyCode(kScanLeft), LevelDown, false},
+    {ExtendedKeyCode(kScanRight), LevelUp, false},
+    {ExtendedKeyCode(kScanHome), SysopKeyLine, false},
+    {ExtendedKeyCode(FunctionKeyScan(3)), TogglePrinter, false},
+    {ExtendedKeyCode(FunctionKeyScan(4)), TogglePageBell, false},
+    {ExtendedKeyCode(FunctionKeyScan(5)), SysopShell, true},
+    {ExtendedKeyCode(FunctionKeyScan(7)), ToggleCallerAlarm, false},
+    {ExtendedKeyCode(FunctionKeyScan(8)), SendBack, true},
+    {ExtendedKeyCode(FunctionKeyScan(9)), ToggleLocalDisplay, false},
+    {ExtendedKeyCode(kScanF10), StartChat, true},
+    {ExtendedKeyCode(kScanAltX), FlagX, false},
+    {ExtendedKeyCode(kScanAltN), FlagN, false},
+    {ExtendedKeyCode(kScanSysopBan), SendBackBanned, true},
 }};
+
+const SysopKey* FindSysopKey(int16_t code) {
+  for (const SysopKey& key : kSysopKeys)
+    if (key.code == code) return &key;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -167,12 +188,15 @@ void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
 }
 
 bool HandleSysopKey(Door& door) {
-  for (const SysopKey& key : kSysopKeys) {
-    if (key.code != door.input.KeyCode) continue;
-    key.action(door);
-    return true;
-  }
-  return false;
+  const SysopKey* key = FindSysopKey(door.input.KeyCode);
+  if (key == nullptr) return false;
+  key->action(door);
+  return true;
+}
+
+bool SysopKeyTakesScreen(int16_t code) {
+  const SysopKey* key = FindSysopKey(code);
+  return key != nullptr && key->takes_screen;
 }
 
 void ToggleLocalDisplay(Door& door) {

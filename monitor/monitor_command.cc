@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "monitor/monitor_view.h"
+#include "monitor/room_facts.h"
 #include "nodes/line_shapes.h"
 #include "nodes/node_files.h"
 #include "sys/file_system.h"
@@ -18,21 +20,6 @@ namespace gabline {
 namespace {
 
 constexpr int kQueryTimeoutMs = 1000;
-
-// The node number of a monitor socket's name ("MON5.SCK" in any case), or 0.
-int NodeOfSocketName(const std::string& name) {
-  const std::string upper = Upper(name);
-  if (upper.size() < 8 || upper.compare(0, 3, "MON") != 0 ||
-      upper.compare(upper.size() - 4, 4, ".SCK") != 0) {
-    return 0;
-  }
-  const std::string digits = upper.substr(3, upper.size() - 7);
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(uint8_t(c)); })) {
-    return 0;
-  }
-  return std::stoi(digits);
-}
 
 // The alias node `node` published in its presence file, looked up without
 // regard to case; "" when it has none.
@@ -152,6 +139,8 @@ std::string FormatNodeList(const NodeListing& listing, const std::string& dir_sh
 int RunMonitorCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,
                       std::ostream& out) {
   if (args.size() <= 1) {
+    // In a terminal the live view; otherwise (a script, a pipe) the list.
+    if (const int code = RunRoomView(dir, clock); code >= 0) return code;
     std::string shown = AbsolutePathOf(dir);
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     out << FormatNodeList(ListRunningNodes(dir), shown);

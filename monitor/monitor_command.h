@@ -1,6 +1,7 @@
-// The sysop's monitor programs: `gabline MONITOR` lists the nodes running
-// in the door directory, `gabline MONITOR n` attaches the sysop's terminal
-// to node n. They run instead of a caller's session.
+// The sysop's monitor programs: `gabline MONITOR` is the live view of the
+// room in a terminal (monitor/monitor_view.h) and lists the nodes running
+// in the door directory otherwise, `gabline MONITOR n` attaches the sysop's
+// terminal to node n. They run instead of a caller's session.
 #pragma once
 
 #include <ostream>

@@ -10,8 +10,9 @@
 namespace gabline {
 namespace {
 
-// Who gets a line delivered to many nodes.
-enum class Recipients { kOthers, kEverybody };
+// Who gets a line delivered to many nodes: the others, or everybody, whom
+// the sender's lockouts keep out; the sysop's line reaches the whole room.
+enum class Recipients { kOthers, kEverybody, kWholeRoom };
 
 // Writes the lines to every recipient's file, all with one stamp, which it
 // returns.
@@ -22,7 +23,8 @@ int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipi
   std::vector<int> recipients;
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == sender) continue;
-    if (!dir.IsPresent(k) || dir.HasLockedOut(k, sender)) continue;
+    if (!dir.IsPresent(k)) continue;
+    if (who != Recipients::kWholeRoom && dir.HasLockedOut(k, sender)) continue;
     recipients.push_back(k);
   }
   PublishMessage(self, lines, recipients, stamp);
@@ -53,6 +55,10 @@ void DeliverLine(NodeSession& self, const std::string& line) {
 
 void DeliverAction(NodeSession& self, const std::string& line) {
   KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody), {line});
+}
+
+void DeliverSysopLine(NodeSession& self, const std::string& line) {
+  KeepSaid(self, Deliver(self, {line}, Recipients::kWholeRoom), {line});
 }
 
 RecentPlace RecentPlaceOf(Door& door) {

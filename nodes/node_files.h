@@ -117,5 +117,8 @@ std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern);
 // Reads the first line of a file into `line` (CR dropped). Returns the
 // errno of the read (0 on success); an empty file gives ENODATA.
 int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line);
+// The same for every line of a small node file (a presence file with a
+// bridge's link state); `lines` is set only on success.
+int ReadNodeFileLines(NodeSession& self, const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace gabline

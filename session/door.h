@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/node_activity.h"
 #include "session/session_record.h"
 #include "settings/sysop_settings.h"
 #include "sys/caller_channel.h"
@@ -140,6 +141,10 @@ struct Door {
   // True while DoorExit or ErrorText run: a second lost carrier only
   // shortens their waits.
   bool ending = false;
+  // What the caller is doing and the kind of line the caller is on, as the
+  // sysop's view shows them (the monitor socket carries them).
+  NodeActivity activity = NodeActivity::kStarting;
+  CallerLineType line_type = CallerLineType::kUnknown;
   // True once ReleaseEnds has restored the terminal and the line (every way
   // out calls it; the second call does nothing).
   bool ends_released = false;
@@ -159,6 +164,9 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // Where else each sysop-log line goes as it is written (the terminal of a
+  // bridge the sysop started by hand); empty: nowhere.
+  std::function<void(const std::string& line)> log_echo;
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;

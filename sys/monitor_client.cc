@@ -31,6 +31,21 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Sends what of `bytes` the socket takes now and keeps the rest; false
+// when the node has gone.
+bool SendSome(int fd, std::string& bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.erase(0, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  return true;
+}
+
 // Reads what waits on `fd` into `reader`; false once the node has closed.
 bool ReadSome(int fd, MonitorFrameReader& reader) {
   char buf[16384];
@@ -79,6 +94,10 @@ std::string SocketOwner(const std::string& dir, int node) {
 // the press the node's request for the shell is honoured.
 const std::string kShellKey("\0?", 2);
 constexpr int64_t kShellKeyMs = 10000;
+// The sysop's keys the node has not taken yet, at most: beyond it the
+// terminal is not read, so a long paste waits in the terminal instead of
+// being dropped or kept without a bound.
+constexpr size_t kMaxUnsentKeyBytes = 16 * 1024;
 
 }  // namespace
 
@@ -201,6 +220,7 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
   // When the sysop last pressed the shell key here (-1: not since the last
   // shell).
   int64_t shell_key_ms = -1;
+  std::string to_node;  // key frames the socket had no room for yet
   while (!node_ended && !detached) {
     while (reader.Next(frame)) {
       if (ApplyScreenFrame(frame, screen)) continue;
@@ -210,30 +230,34 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
         const bool pressed = shell_key_ms >= 0 && clock.MonotonicMs() - shell_key_ms <= kShellKeyMs;
         shell_key_ms = -1;
         if (pressed) terminal->RunShell();
-        if (!SendAll(fd, EncodeFrame(MonitorFrameType::kShellEnded))) node_ended = true;
+        to_node += EncodeFrame(MonitorFrameType::kShellEnded);
       }
     }
-    while (!detached && !node_ended && terminal->KeyWaiting()) {
+    while (!detached && !node_ended && to_node.size() < kMaxUnsentKeyBytes &&
+           terminal->KeyWaiting()) {
       const std::string key = terminal->ReadKey();
       if (key.size() == 1 && key[0] == kMonitorDetachKey) {
         detached = true;
-      } else if (key == kShellKey) {
-        shell_key_ms = clock.MonotonicMs();
-        if (!SendAll(fd, EncodeKey(key))) node_ended = true;
-      } else if (!SendAll(fd, EncodeKey(key))) {
-        node_ended = true;
+      } else {
+        if (key == kShellKey) shell_key_ms = clock.MonotonicMs();
+        to_node += EncodeKey(key);
       }
     }
+    // The node reads keys as fast as its session takes them; what it has
+    // not taken waits here, then in the terminal.
+    if (!detached && !SendSome(fd, to_node)) node_ended = true;
     if (terminal->InputEnded()) detached = true;
     terminal->Present(screen, true);
     if (node_ended || detached) break;
 
-    std::vector<pollfd> fds{{fd, POLLIN, 0}};
-    for (WaitHandle t : terminal->WaitHandles())
-      fds.push_back({DescriptorHandles::Descriptor(t), POLLIN, 0});
+    std::vector<pollfd> fds{{fd, short(POLLIN | (to_node.empty() ? 0 : POLLOUT)), 0}};
+    if (to_node.size() < kMaxUnsentKeyBytes) {
+      for (WaitHandle t : terminal->WaitHandles())
+        fds.push_back({DescriptorHandles::Descriptor(t), POLLIN, 0});
+    }
     poll(fds.data(), nfds_t(fds.size()), terminal->NextDeadlineMs());
     terminal->Service();
-    if (fds[0].revents != 0 && !ReadSome(fd, reader)) {
+    if ((fds[0].revents & ~POLLOUT) != 0 && !ReadSome(fd, reader)) {
       // Show the last frames before saying the session ended.
       while (reader.Next(frame)) ApplyScreenFrame(frame, screen);
       terminal->Present(screen, true);
