@@ -124,14 +124,18 @@ int ConnectMonitor(const std::string& dir, int node) {
   return fd;
 }
 
+bool RefusedAsAnotherAccount(int err) {
+  // The socket is owner-only, so another account's connect is refused
+  // (EACCES); a socket planted open for all is refused by its peer's
+  // account (EPERM).
+  return err == EACCES || err == EPERM;
+}
+
 MonitorProbe ProbeMonitor(const std::string& dir, int node, int timeout_ms) {
   MonitorProbe probe;
   const int fd = ConnectMonitor(dir, node);
   if (fd < 0) {
-    // The socket is owner-only, so another account's connect is refused
-    // (EACCES); a socket planted open for all is refused by its peer's
-    // account (EPERM).
-    if (errno == EACCES || errno == EPERM) {
+    if (RefusedAsAnotherAccount(errno)) {
       probe.miss = MonitorMiss::kOtherAccount;
       probe.owner = SocketOwner(dir, node);
     } else {

@@ -20,6 +20,9 @@ inline constexpr char kMonitorDetachKey = 0x1D;
 // Connects to node `node`'s monitor socket in `dir`. Returns the connected
 // descriptor, or -1 (errno set) when no session listens there.
 int ConnectMonitor(const std::string& dir, int node);
+// True when ConnectMonitor's errno `err` says the socket is another
+// account's rather than nobody's.
+bool RefusedAsAnotherAccount(int err);
 
 // Why a node's monitor socket gave no status.
 enum class MonitorMiss {

@@ -20,11 +20,8 @@ std::unique_ptr<MonitorWatch> MonitorWatch::Open(const std::string& dir, int nod
                                                  MonitorReach& reach) {
   const int fd = ConnectMonitor(dir, node);
   if (fd < 0) {
-    // The socket is owner-only, so another account's connect is refused
-    // (EACCES); a socket of another account's process is refused by the
-    // peer check (EPERM).
-    reach = errno == EACCES || errno == EPERM ? MonitorReach::kNotAllowed
-                                              : MonitorReach::kNobodyListens;
+    reach =
+        RefusedAsAnotherAccount(errno) ? MonitorReach::kNotAllowed : MonitorReach::kNobodyListens;
     return nullptr;
   }
   reach = MonitorReach::kConnected;
