@@ -79,7 +79,7 @@ void Bridge::ReadLocal(const std::vector<std::string>& names, MessageNames from)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
   for (const MessageFile& file : intake.read) {
-    HandleLocal(ClassifyMessage(SplitLines(file.data)), file.name);
+    HandleLocal(ClassifyMessage(file.lines), file.name);
     if (int rm = RemoveMessage(node_, file.path); rm != 0)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }

@@ -9,6 +9,7 @@
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_liveness.h"
+#include "nodes/shown_text.h"
 #include "session/file_failure.h"
 #include "session/sysop_log.h"
 #include "sys/dir_watch.h"
@@ -224,9 +225,11 @@ int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line)
     }
     return ENODATA;
   }
-  std::vector<std::string> lines = SplitLines(data);
-  if (lines.empty()) return ENODATA;
-  line = lines.front();
+  const size_t end = data.find('\n');
+  if (data.empty()) return ENODATA;
+  // Shown to callers (W, the listing at a join) and read for aliases: text
+  // only, as every line from the door directory (nodes/shown_text.h).
+  line = ShownLine(std::string_view(data).substr(0, end));
   return 0;
 }
 
