@@ -47,6 +47,10 @@ void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines) {
   KeepSaid(self, Deliver(self, lines, Recipients::kOthers), lines);
 }
 
+void DeliverNotice(NodeSession& self, const std::vector<std::string>& lines) {
+  Deliver(self, lines, Recipients::kOthers);
+}
+
 void DeliverLine(NodeSession& self, const std::string& line) {
   Deliver(self, {line}, Recipients::kEverybody);
 }
