@@ -36,7 +36,10 @@ int64_t IrcLink::NextDueMs() const {
   }
 }
 
-void IrcLink::Raw(const std::string& line) {
+void IrcLink::Raw(std::string line) {
+  // A NUL or line end from what the server sent (a ping's token, a nick)
+  // would cut the line or smuggle a second one in.
+  std::erase_if(line, [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
   conn_->SendLine(line);
   // Past the bound only if the socket takes nothing now either (its
   // failure is the next Step's).

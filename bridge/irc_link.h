@@ -127,7 +127,8 @@ class IrcLink {
   void OnError(const IrcMessage& msg, int64_t now_ms);
   // `who` left the channel `msg` (a PART or KICK) names.
   void Left(const IrcMessage& msg, const std::string& who, int64_t now_ms);
-  void Raw(const std::string& line);
+  // Hands one protocol line to the connection, without NUL or line ends.
+  void Raw(std::string line);
   // Adds `nick` to the names, up to kMaxNames.
   void KeepName(const std::string& nick);
   // Removes `nick` from the names; false when it was not there.
