@@ -323,6 +323,7 @@ def main():
     next_irc = begin + 2
     next_sample = begin
     slot_sessions = {}
+    arrived_all = None
 
     def sample(now):
         live = [c for c in standing if c.status is None]
@@ -409,8 +410,12 @@ def main():
             churners = any(n > args.standing for n in callers)
             local = {k for k in ledger.complete if k[0] != "irc"}
             irc_shown = set(ledger.shown.get("irc", []))
-            if not busy and not churners and (local <= irc_shown or now > stop_at + args.grace - 60):
-                break
+            if not busy and not churners:
+                if local <= irc_shown:
+                    arrived_all = now
+                    break
+                if now > stop_at + args.grace - 60:
+                    break
         if now > stop_at + args.grace:
             for node, c in callers.items():
                 print(f"still there: node {node} {c.step} {churn_plan.get(node)}: {c.text[-200:]!r}")
@@ -436,6 +441,11 @@ def main():
     bridge.stop()
     client.close()
     server.cleanup()
+    # What the door directory holds once everybody has gone.
+    left = os.listdir(door.path)
+    leftovers = {kind: sum(1 for n in left if n.upper().startswith(prefix))
+                 for kind, prefix in (("message files", "PU"), ("presence files", "NOD."),
+                                      ("temporary files", "~"))}
 
     failed = False
     print(f"\nSoak: {args.seconds} s, {args.standing} standing callers, {args.churning} churning "
@@ -465,6 +475,12 @@ def main():
         total = [a + b for a, b in zip(total, counts)]
     print(f"{'all':10} {deliveries:7} {total[0]:5} {total[1]:5} {total[2]:6} {total[3]:8}")
     failed = any(total)
+    print("left in the door directory after the run: " +
+          ", ".join(f"{n} {kind}" for kind, n in leftovers.items()))
+    failed = failed or any(leftovers.values())
+    print(f"the channel had the last local line {arrived_all - stop_at:.0f} s after the run "
+          f"(the bridge's pace as shipped: a burst of 4, then one line a second)"
+          if arrived_all else "the channel never had every local line")
     standing_status = [c.status for c in standing]
     bad = [s for s in standing_status if not (os.WIFEXITED(s) and os.WEXITSTATUS(s) == 0)]
     if bad:
