@@ -122,6 +122,7 @@ class ShownTextTest(OtherAccountsCase):
         ann.settle(0.3)
         raw = bytes(ann.raw)
         shown = len(re.sub(rb"[^Kx9w]", b"", re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", raw)))
+        print(f"\n500 KB entry: {shown} bytes of it shown, the whole join {len(raw)} bytes")
         self.assertLessEqual(shown, 8192)
         self.assertGreater(shown, 4096)
         # The whole join, the door's own screens with it.
