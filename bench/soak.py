@@ -475,9 +475,14 @@ def main():
         total = [a + b for a, b in zip(total, counts)]
     print(f"{'all':10} {deliveries:7} {total[0]:5} {total[1]:5} {total[2]:6} {total[3]:8}")
     failed = any(total)
+    # A presence file of a call that ended otherwise than by Q stays until
+    # the node's next session (nobody lists a node without a live lock);
+    # a message or temporary file left would be a fault.
     print("left in the door directory after the run: " +
-          ", ".join(f"{n} {kind}" for kind, n in leftovers.items()))
-    failed = failed or any(leftovers.values())
+          ", ".join(f"{n} {kind}" for kind, n in leftovers.items()) +
+          " (presence files of calls that ended otherwise than by Q stay until the node's "
+          "next session)")
+    failed = failed or leftovers["message files"] > 0 or leftovers["temporary files"] > 0
     print(f"the channel had the last local line {arrived_all - stop_at:.0f} s after the run "
           f"(the bridge's pace as shipped: a burst of 4, then one line a second)"
           if arrived_all else "the channel never had every local line")
