@@ -312,6 +312,13 @@ def main():
             for c in standing:
                 if c.step != "idle":
                     print(f"node {c.node} {c.step}: {c.text[-300:]!r}")
+            for c in standing:
+                os.kill(c.pid, signal.SIGKILL)
+                os.waitpid(c.pid, 0)
+            bridge.stop()
+            client.close()
+            server.cleanup()
+            door.cleanup()
             return 2
         time.sleep(0.01)
     begin = time.monotonic()
