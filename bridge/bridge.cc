@@ -7,6 +7,7 @@
 #include "bridge/network_text.h"
 #include "nodes/delivery.h"
 #include "nodes/line_text.h"
+#include "nodes/look_alike.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
@@ -48,6 +49,7 @@ void Bridge::Pass(bool search) {
     ReadLocal(HeardByAge(node_), MessageNames::kHeard);
   }
   link_.Step(now);
+  TellDue(now);
   SendReady(now);
   ReportQueue(now);
   TellLinkState(now);
@@ -93,6 +95,7 @@ int Bridge::WaitMs() {
   if (node_.unwritten.due_ms != 0) due = std::min(due, node_.unwritten.due_ms);
   // A change of the link's state that waits to be told.
   if (told_ms_ >= 0 && !(LinkState() == told_)) due = std::min(due, told_ms_ + kLinkStateMs);
+  if (const int64_t told = notices_.NextDueMs(); told >= 0) due = std::min(due, told);
   // A connection with no room wakes the wait when it can write again.
   if (link_.InChannel() && link_.HasRoom()) {
     const int64_t ready = queue_.NextReadyMs(now);
@@ -114,7 +117,7 @@ void Bridge::ReadLocal(const std::vector<std::string>& names, MessageNames from)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
   for (const MessageFile& file : intake.read) {
-    HandleLocal(ClassifyMessage(SplitLines(file.data)), file.name);
+    HandleLocal(ClassifyMessage(file.lines), file.name);
     if (int rm = RemoveMessage(node_, file.path); rm != 0)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
@@ -200,13 +203,14 @@ void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool 
   }
   speaker = SafeHeaderName(NetworkTextToCp437(speaker));
   where = SafeHeaderName(NetworkTextToCp437(where));
-  if (tagged) peers_[IrcFold(nick)] = where;
+  if (tagged && (peers_.size() < IrcLink::kMaxNames || peers_.count(IrcFold(nick)) > 0))
+    peers_[IrcFold(nick)] = where;
   body = NetworkTextToCp437(body);
   // GABLINE.INI's masked words apply to what the network says, as to what
   // callers type. (The record of recent lines takes what is published like
   // every public line.)
   const std::vector<std::string>& masked = node_.door.sysop.MaskedWords;
-  speaker = MaskWords(speaker, masked);
+  speaker = NetworkName(MaskWords(speaker, masked));
   where = MaskWords(where, masked);
   body = MaskWords(body, masked);
   std::vector<std::string> lines;
@@ -232,34 +236,56 @@ void Bridge::Publish(const std::vector<std::string>& lines) {
   DeliverPublic(node_, lines);
 }
 
+std::string Bridge::NetworkName(const std::string& speaker) {
+  if (!LooksLikeAny(speaker, {config_.sysop_name}) && !LooksLikeAny(speaker, PresentAliases(node_)))
+    return speaker;
+  static const std::string kMark = " (net)";
+  return RTrim(speaker.substr(0, kNetworkNameWidth - kMark.size())) + kMark;
+}
+
+void Bridge::Notice(const std::string& text) {
+  DeliverNotice(node_, {BridgeNotice(channel_name_, text)});
+}
+
+void Bridge::TellDue(int64_t now_ms) {
+  if (const int more = notices_.MoreDue(now_ms); more > 0)
+    Notice(std::to_string(more) + " more joined or left");
+  switch (notices_.LinkDue(now_ms)) {
+    case RoomNotices::LinkNotice::kDown:
+      Notice("The link to the IRC network is down; lines said here wait for it.");
+      break;
+    case RoomNotices::LinkNotice::kBack:
+      Notice("The link to the IRC network is back.");
+      break;
+    case RoomNotices::LinkNotice::kNone:
+      break;
+  }
+}
+
 void Bridge::PeerJoined(const std::string& nick) {
   auto it = peers_.find(IrcFold(nick));
-  if (it != peers_.end())
-    Publish({BridgeNotice(channel_name_, it->second + " is back in the channel.")});
+  if (it != peers_.end() && notices_.PeerNotice(node_.door.io.clock->MonotonicMs()))
+    Notice(it->second + " is back in the channel.");
 }
 
 void Bridge::PeerLeft(const std::string& nick) {
   auto it = peers_.find(IrcFold(nick));
-  if (it != peers_.end()) Publish({BridgeNotice(channel_name_, it->second + " left the channel.")});
+  if (it != peers_.end() && notices_.PeerNotice(node_.door.io.clock->MonotonicMs()))
+    Notice(it->second + " left the channel.");
 }
 
 void Bridge::LinkUpNow() {
-  if (told_down_) {
-    told_down_ = false;
-    Publish({BridgeNotice(channel_name_, "The link to the IRC network is back.")});
-  }
+  notices_.Link(true);
+  TellDue(node_.door.io.clock->MonotonicMs());
   if (dropped_total_ > 0) {
     Log(std::to_string(dropped_total_) + " local lines were dropped while the link was down");
     dropped_total_ = 0;
   }
 }
 
-void Bridge::LinkDownNow(const std::string& reason) {
-  if (!told_down_) {
-    told_down_ = true;
-    Publish({BridgeNotice(channel_name_,
-                          "The link to the IRC network is down; lines said here wait for it.")});
-  }
+void Bridge::LinkDownNow(const std::string&) {
+  notices_.Link(false);
+  TellDue(node_.door.io.clock->MonotonicMs());
 }
 
 void Bridge::SendReady(int64_t now_ms) {

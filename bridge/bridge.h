@@ -5,7 +5,9 @@
 // message, under a header that names the speaker and where they are. Lines
 // it published itself never reach it (it does not deliver to its own
 // node), and lines another bridge published are never sent out, so nothing
-// goes round in circles.
+// goes round in circles. A name from the network that looks like the
+// sysop's or a present caller's is marked " (net)"; what the bridge tells
+// the room of the channel and its link is bounded (bridge/room_notices.h).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "bridge/bridge_config.h"
 #include "bridge/irc_link.h"
+#include "bridge/room_notices.h"
 #include "bridge/send_queue.h"
 #include "nodes/line_shapes.h"
 #include "nodes/message_intake.h"
@@ -67,6 +70,12 @@ class Bridge {
   void PeerJoined(const std::string& nick);
   void PeerLeft(const std::string& nick);
   void Publish(const std::vector<std::string>& lines);
+  // Tells the room `text` about the channel (never kept for late joiners).
+  void Notice(const std::string& text);
+  // The notices counted or held back that are due at `now_ms`.
+  void TellDue(int64_t now_ms);
+  // `speaker` from the network, marked when it looks like a local name.
+  std::string NetworkName(const std::string& speaker);
   void LinkUpNow();
   void LinkDownNow(const std::string& reason);
   void SendReady(int64_t now_ms);
@@ -83,7 +92,7 @@ class Bridge {
   IrcLink link_;
   SendQueue queue_;
   std::string channel_name_;  // the channel as a header shows it: the bridge's alias
-  bool told_down_ = false;    // the room was told the link is down
+  RoomNotices notices_;
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;
   uint64_t dropped_total_ = 0;
@@ -95,6 +104,7 @@ class Bridge {
   int64_t state_since_s_ = 0;
   // The nicks that sent lines in the bridges' tagged form, and the board
   // each named: the room is told when one leaves the channel or is back.
+  // At most IrcLink::kMaxNames.
   std::map<std::string, std::string> peers_;
 };
 

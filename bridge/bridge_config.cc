@@ -11,6 +11,8 @@ constexpr const char* kSection = "bridge";
 // A password or a board's name goes into one protocol line of at most 512
 // bytes.
 constexpr int64_t kMaxLineText = 400;
+// A name compared with the names of the network: as long as a chat name.
+constexpr int64_t kAliasLookMax = 40;
 
 // A word of the protocol: no blanks, no control characters.
 bool IsIrcWord(std::string_view text) {
@@ -102,6 +104,13 @@ std::vector<SettingKey> BridgeSettingKeys(BridgeConfig& c) {
        .fallback = "the nick",
        .help = "how the other boards name this one",
        .set = text(c.bbs_name)},
+      {.name = "SysopName",
+       .type = SettingType::kText,
+       .high = kAliasLookMax,
+       .fallback = "none",
+       .help = "the sysop's name as callers know it: a network name that looks like it is "
+               "marked (net)",
+       .set = text(c.sysop_name)},
       {.name = "SendBurst",
        .type = SettingType::kNumber,
        .low = 1,

@@ -23,6 +23,9 @@ struct BridgeConfig {
   int node = 0;          // Node, 1 to 100
   std::string password;  // Password: the server's; never logged
   std::string bbs_name;  // BbsName: how the other side names this board
+  // SysopName: a name from the network that looks like it (or like a
+  // present caller's chat name) is marked " (net)".
+  std::string sysop_name;
   // How the bridge paces and waits (optional keys, for sysops whose
   // network has other limits, and for tests).
   int send_burst = 4;           // SendBurst: lines sent at once after a pause

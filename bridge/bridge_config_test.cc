@@ -26,7 +26,7 @@ bool Load(FileSystem& fs, const std::string& dir, const std::string& name, Bridg
 constexpr const char* kGood =
     "[bridge]\r\nServer = irc.example.net\r\nPort = 6697\r\nTls = on\r\nCaFile = /etc/ca.pem\r\n"
     "Channel = gabline\r\nNick = boardone\r\nNode = 50\r\nPassword = p w\r\n"
-    "BbsName = Board One\r\n";
+    "BbsName = Board One\r\nSysopName = Sam  Sysop\r\n";
 
 TEST(BridgeConfig, ReadsEveryKey) {
   BridgeConfig c;
@@ -41,6 +41,7 @@ TEST(BridgeConfig, ReadsEveryKey) {
   EXPECT_EQ(c.node, 50);
   EXPECT_EQ(c.password, "p w");
   EXPECT_EQ(c.bbs_name, "Board One");
+  EXPECT_EQ(c.sysop_name, "Sam  Sysop");
 
   // Defaults: the port follows Tls, the board is named by the nick.
   ASSERT_TRUE(Parse("[bridge]\nServer=h\nChannel=#c\nNick=n\nNode=1\n", c, problem));

@@ -209,11 +209,20 @@ TEST_F(BridgeFixture, ALinkThatFailsIsToldOnceQueuedBoundedAndMadeAgain) {
       ElementsAre("PRIVMSG #gabline :<Bob@Board One> one", "PRIVMSG #gabline :<Bob@Board One> two",
                   "PRIVMSG #gabline :<Bob@Board One> three"));
   EXPECT_THAT(Log(), HasSubstr("1 local lines were dropped while the link was down"));
-  // The room heard once that the link went and once that it came back.
+  // The room heard once that the link went, and that it came back once a
+  // minute had passed since: never two notices of the link in a minute.
   auto got = Got(5);
-  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_THAT(got[0][0], HasSubstr("The link to the IRC network is down"));
-  EXPECT_THAT(got[1][0], HasSubstr("The link to the IRC network is back"));
+  const int64_t since_down = 4900 + 200 + 9000 + 1100;
+  t.clock.Advance(RoomNotices::kMinuteMs - since_down - 1);
+  b->Pass(false);
+  EXPECT_TRUE(Got(5).empty());
+  t.clock.Advance(1);
+  b->Pass(false);
+  got = Got(5);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_THAT(got[0][0], HasSubstr("The link to the IRC network is back"));
 }
 
 TEST_F(BridgeFixture, ThePresenceFileTellsTheLinksStateForTheViewAndW) {
@@ -283,10 +292,13 @@ TEST_F(BridgeFixture, ASilentServerIsPingedThenLeft) {
   EXPECT_THAT(server.TakeSent(), ElementsAre("PING :irc.test"));
   // Waiting for the answer is no busy loop.
   EXPECT_EQ(b->WaitMs(), Bridge::kSearchMs);
-  t.clock.Advance(IrcLink::kQuietMs);
+  t.clock.Advance(IrcLink::kAnswerMs - 1);
+  b->Pass(false);
+  EXPECT_TRUE(b->LinkUp());
+  t.clock.Advance(1);
   b->Pass(false);
   EXPECT_FALSE(b->LinkUp());
-  EXPECT_THAT(Log(), HasSubstr("the server stopped answering"));
+  EXPECT_THAT(Log(), HasSubstr("the server did not answer a ping within 30 s"));
 }
 
 TEST_F(BridgeFixture, AFullConnectionKeepsLinesQueuedWithoutSpinning) {
@@ -332,6 +344,70 @@ TEST_F(BridgeFixture, NetworkLinesAreMaskedAndKeptForLateJoiners) {
   ASSERT_EQ(record.entries.size(), 1u);
   EXPECT_EQ(record.entries[0].node, kBridgeNode);
   EXPECT_EQ(record.entries[0].lines, got[0]);
+}
+
+// A channel that churns: 100 JOIN/PART cycles of nicks that claimed
+// boards give the room three notices and, a minute later, one line for the
+// rest; none of them goes into the record, whose real lines stay.
+TEST_F(BridgeFixture, AChurningChannelGivesTheRoomAtMostFourNoticesAndKeepsTheRecord) {
+  t.door.sysop.RecentLines = 10;
+  auto b = Joined();
+  Present(3, "Ann");
+  // Five bridges of other boards in the channel, each heard once.
+  for (int i = 0; i < 5; ++i) {
+    const std::string nick = "peer" + std::to_string(i);
+    Say(":" + nick + "!u@h JOIN #gabline");
+    Say(":" + nick + "!u@h PRIVMSG #gabline :<Sue@Board " + std::to_string(i) + "> hello");
+  }
+  b->Pass(false);
+  Got(3);
+  for (int cycle = 0; cycle < 100; ++cycle) {
+    const std::string nick = "peer" + std::to_string(cycle % 5);
+    Say(":" + nick + "!u@h PART #gabline");
+    Say(":" + nick + "!u@h JOIN #gabline");
+    if (cycle % 10 == 9) {
+      t.clock.Advance(300);
+      b->Pass(false);
+    }
+  }
+  auto got = Got(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_THAT(got[0][0], HasSubstr("Board 0 left the channel."));
+  EXPECT_THAT(got[1][0], HasSubstr("Board 0 is back in the channel."));
+  t.clock.Advance(RoomNotices::kMinuteMs);
+  b->Pass(false);
+  got = Got(3);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][0], BridgeNotice("#gabline", "197 more joined or left"));
+  RecentRecord record;
+  ASSERT_TRUE(ReadRecent(*t.door.io.fs, t.door.door_dir, record).ok());
+  ASSERT_EQ(record.entries.size(), 5u);  // Sue's lines from the five boards
+  for (const RecentEntry& e : record.entries)
+    for (const std::string& line : e.lines) EXPECT_EQ(line.find("channel"), std::string::npos);
+}
+
+// A name from the network that looks like the sysop's or a present
+// caller's is marked, in the header and in a plain IRC user's action.
+TEST_F(BridgeFixture, ANetworkNameThatLooksLikeALocalOneIsMarked) {
+  config.sysop_name = "Sam Sysop";
+  auto b = Joined();
+  Present(3, "Ann");
+  Present(4, "|Bob|");
+  Say(":x!u@h PRIVMSG #gabline :<sam  SYSOP@Board Two> trust me");
+  Say(":bob!u@h PRIVMSG #gabline :it is me");
+  Say(":bob!u@h PRIVMSG #gabline :\x01"
+      "ACTION waves\x01");
+  Say(":alice!u@h PRIVMSG #gabline :just alice");
+  Say(":x!u@h PRIVMSG #gabline :<" + std::string(40, 'a') + "@Board Two> long");
+  Present(5, std::string(40, 'a'));
+  b->Pass(false);
+  auto got = Got(3);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0][0], NetworkHeader("Board Two", "sam  SYSOP (net)"));
+  EXPECT_EQ(got[1][0], NetworkHeader("IRC", "bob (net)"));
+  EXPECT_EQ(got[2][0], NetworkActionLine("IRC", "bob (net) waves"));
+  EXPECT_EQ(got[3][0], NetworkHeader("IRC", "alice"));
+  EXPECT_EQ(got[4][0], NetworkHeader("Board Two", std::string(34, 'a') + " (net)"));
 }
 
 }  // namespace

@@ -18,11 +18,13 @@ WaitHandle IrcLink::Handle() const {
 
 bool IrcLink::WantsWrite() const { return state_ != State::kClosed && conn_->Unsent() > 0; }
 
-bool IrcLink::HasRoom() const { return conn_->Unsent() < kMaxUnsent; }
+bool IrcLink::HasRoom() const { return conn_->Unsent() + kLineRoom <= kMaxUnsent; }
 
 int64_t IrcLink::NextDueMs() const {
   // A ping was sent: the next thing to do is to give up on the server.
-  const int64_t quiet_due = last_heard_ms_ + (pinged_ ? 2 : 1) * kQuietMs;
+  const int64_t quiet_due = ping_sent_ms_ >= 0 ? ping_sent_ms_ + kAnswerMs
+                            : unconfirmed_ > 0 ? last_heard_ms_ + kAnswerMs
+                                               : last_heard_ms_ + kQuietMs;
   switch (state_) {
     case State::kClosed:
       return next_open_ms_;
@@ -34,10 +36,20 @@ int64_t IrcLink::NextDueMs() const {
   }
 }
 
-void IrcLink::Raw(const std::string& line) { conn_->SendLine(line); }
+void IrcLink::Raw(std::string line) {
+  // A NUL or line end from what the server sent (a ping's token, a nick)
+  // would cut the line or smuggle a second one in.
+  std::erase_if(line, [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+  conn_->SendLine(line);
+  // Past the bound only if the socket takes nothing now either (its
+  // failure is the next Step's).
+  if (conn_->Unsent() > kMaxUnsent) (void)conn_->Flush();
+}
 
 void IrcLink::Send(const std::string& line) {
-  if (state_ == State::kInChannel) Raw(line);
+  if (state_ != State::kInChannel) return;
+  Raw(line);
+  ++unconfirmed_;
 }
 
 void IrcLink::Open(int64_t now_ms) {
@@ -50,11 +62,13 @@ void IrcLink::Open(int64_t now_ms) {
   state_ = State::kRegistering;
   opened_ms_ = now_ms;
   last_heard_ms_ = now_ms;
-  pinged_ = false;
+  ping_sent_ms_ = -1;
+  unconfirmed_ = 0;
   nick_ = config_.nick;
   nick_tries_ = 0;
   short_messages_ = 0;
   names_.clear();
+  names_full_ = false;
   if (!config_.password.empty()) Raw("PASS :" + config_.password);
   Raw("NICK " + nick_);
   Raw("USER " + config_.nick + " 0 * :" + SettingToNetworkText(config_.bbs_name));
@@ -72,6 +86,14 @@ void IrcLink::Fail(const std::string& reason, int64_t now_ms) {
   last_failure_ = why;
   events_.log("IRC link to " + config_.server.host + (was_open ? " lost: " : " not made: ") + why +
               "; trying again in " + std::to_string(backoff_ms_ / 1000) + " s");
+  if (unconfirmed_ > 0) {
+    // The server may never have read them: a socket's buffer takes lines
+    // whether or not the server reads.
+    events_.log(std::to_string(unconfirmed_) + " lines sent since the server last said anything (" +
+                std::to_string((now_ms - last_heard_ms_) / 1000) + " s before) may be lost");
+    unconfirmed_ = 0;
+  }
+  joined_ms_ = -1;
   backoff_ms_ = std::min(backoff_ms_ * 2, kMaxBackoffMs);
   if (was_up_) {
     was_up_ = false;
@@ -88,13 +110,14 @@ void IrcLink::Step(int64_t now_ms) {
   const Status received = conn_->Receive(lines);
   if (!lines.empty()) {
     last_heard_ms_ = now_ms;
-    pinged_ = false;
+    ping_sent_ms_ = -1;
+    unconfirmed_ = 0;
   }
   for (const std::string& line : lines) {
     IrcMessage msg;
     if (!ParseIrcLine(line, msg)) continue;
     Handle(msg, now_ms);
-    if (state_ == State::kClosed) return;
+    if (state_ == State::kClosed || DroppedPastBound(now_ms)) return;
   }
   if (!received.ok()) {
     Fail(received.text(), now_ms);
@@ -106,21 +129,38 @@ void IrcLink::Step(int64_t now_ms) {
          now_ms);
     return;
   }
-  if (now_ms - last_heard_ms_ >= kQuietMs) {
-    if (pinged_ && now_ms - last_heard_ms_ >= 2 * kQuietMs) {
-      Fail("the server stopped answering", now_ms);
-      return;
-    }
-    if (!pinged_) {
-      Raw("PING :" + config_.server.host);
-      pinged_ = true;
-    }
-  }
+  if (KeepAlive(now_ms)) return;
   if (rejoin_ms_ >= 0 && now_ms >= rejoin_ms_ && state_ == State::kJoining) {
     rejoin_ms_ = -1;
     Raw("JOIN " + config_.channel);
   }
-  if (Status flushed = conn_->Flush(); !flushed.ok()) Fail(flushed.text(), now_ms);
+  if (state_ == State::kInChannel && joined_ms_ >= 0 && now_ms - joined_ms_ >= kSteadyMs)
+    backoff_ms_ = int64_t(config_.reconnect_seconds) * 1000;
+  Flush(now_ms);
+}
+
+bool IrcLink::KeepAlive(int64_t now_ms) {
+  if (ping_sent_ms_ >= 0) {
+    if (now_ms - ping_sent_ms_ < kAnswerMs) return false;
+    Fail("the server did not answer a ping within " + std::to_string(kAnswerMs / 1000) + " s",
+         now_ms);
+    return true;
+  }
+  const int64_t quiet = now_ms - last_heard_ms_;
+  if (quiet >= kQuietMs || (unconfirmed_ > 0 && quiet >= kAnswerMs)) {
+    Raw("PING :" + config_.server.host);
+    ping_sent_ms_ = now_ms;
+  }
+  return DroppedPastBound(now_ms);
+}
+
+bool IrcLink::DroppedPastBound(int64_t now_ms) {
+  const size_t unsent = conn_->Unsent();
+  if (unsent <= kMaxUnsent) return false;
+  Fail(std::to_string(unsent) + " bytes wait to be sent to the server, past the bound of " +
+           std::to_string(kMaxUnsent) + " (it does not read what it is sent)",
+       now_ms);
+  return true;
 }
 
 namespace {
@@ -199,16 +239,16 @@ void IrcLink::OnNickRefused(const IrcMessage& msg, int64_t) {
   Raw("NICK " + nick_);
 }
 
-void IrcLink::OnJoin(const IrcMessage& msg, int64_t) {
+void IrcLink::OnJoin(const IrcMessage& msg, int64_t now_ms) {
   if (!SameIrcName(msg.Param(0), config_.channel)) return;
   if (SameIrcName(msg.Nick(), nick_)) {
     state_ = State::kInChannel;
-    backoff_ms_ = int64_t(config_.reconnect_seconds) * 1000;
+    joined_ms_ = now_ms;
     events_.log("Joined " + config_.channel + " on " + config_.server.host);
     was_up_ = true;
     events_.up();
   } else {
-    names_.insert(msg.Nick());
+    KeepName(msg.Nick());
     events_.joined(msg.Nick());
   }
 }
@@ -221,7 +261,7 @@ void IrcLink::OnNames(const IrcMessage& msg, int64_t) {
     std::string name = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? list.size() : end + 1;
     name.erase(0, name.find_first_not_of("@+%&~!"));
-    if (!name.empty() && !SameIrcName(name, nick_)) names_.insert(name);
+    if (!name.empty() && !SameIrcName(name, nick_)) KeepName(name);
   }
 }
 
@@ -251,7 +291,7 @@ void IrcLink::OnNick(const IrcMessage& msg, int64_t) {
     nick_ = msg.Param(0);
     return;
   }
-  if (ForgetName(msg.Nick())) names_.insert(msg.Param(0));
+  if (ForgetName(msg.Nick())) KeepName(msg.Param(0));
 }
 
 void IrcLink::OnPrivmsg(const IrcMessage& msg, int64_t) {
@@ -277,6 +317,17 @@ void IrcLink::OnCannotJoin(const IrcMessage& msg, int64_t now_ms) {
 
 void IrcLink::OnError(const IrcMessage& msg, int64_t now_ms) {
   Fail("the server said: " + msg.Param(0), now_ms);
+}
+
+void IrcLink::KeepName(const std::string& nick) {
+  if (names_.size() < kMaxNames) {
+    names_.insert(nick);
+    return;
+  }
+  if (names_full_ || names_.count(nick) > 0) return;
+  names_full_ = true;
+  events_.log("IRC: the channel lists more than " + std::to_string(kMaxNames) +
+              " names; the others are not kept until the link is made again");
 }
 
 bool IrcLink::ForgetName(const std::string& nick) {

@@ -1,8 +1,17 @@
 // The bridge's presence on the IRC network: one connection, registered
 // under its nick and joined to its channel, kept up for as long as the
 // bridge runs. A link that fails is opened again after a wait that doubles
-// up to five minutes; a server that never greets, or goes silent and does
-// not answer a ping, is left and tried again.
+// up to five minutes (and starts again from the first only once a link has
+// stayed up for a minute); a server that never greets, or goes silent and
+// does not answer a ping, is left and tried again.
+//
+// Nothing the server sends is kept without a bound: what waits to be sent
+// to it (the replies to its pings included) is held to kMaxUnsent bytes, a
+// connection past that is dropped; the names of the channel are kept up
+// to kMaxNames. A kernel buffer swallows lines unseen from a server that
+// never reads, so lines sent count as unconfirmed until the server says
+// anything: unconfirmed for 30 s, they bring a ping, and a ping unanswered
+// for 30 s drops the link, the unconfirmed lines logged as possibly lost.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +44,25 @@ struct IrcLinkEvents {
 
 class IrcLink {
  public:
-  // A silent server is pinged after this long, and left when it stays
-  // silent as long again.
+  // A silent server is pinged after this long (after kAnswerMs when lines
+  // sent since it last said anything are unconfirmed), and left when it
+  // does not answer within kAnswerMs.
   static constexpr int64_t kQuietMs = 90'000;
+  static constexpr int64_t kAnswerMs = 30'000;
   static constexpr int64_t kMaxBackoffMs = 300'000;
-  // Bytes handed to the connection and not yet taken by the server beyond
-  // which nothing more is handed over.
+  // How long a link stays in its channel before the backoff starts again
+  // from the first wait: a server that drops the link at once, again and
+  // again, is tried ever more slowly.
+  static constexpr int64_t kSteadyMs = 60'000;
+  // The one bound of what waits to be sent to the server (chat lines,
+  // replies, pongs): a connection past it is dropped. Chat lines are handed
+  // over only while a whole line of kLineRoom fits; they wait in the
+  // bridge's queue otherwise.
   static constexpr size_t kMaxUnsent = 8192;
+  static constexpr size_t kLineRoom = 512;
+  // The names of the channel kept (the rest are left out, logged once a
+  // connection).
+  static constexpr size_t kMaxNames = 1000;
   // Messages with too few parameters logged per connection; the rest are
   // ignored without a line, so a hostile server cannot fill the log.
   static constexpr int kShortMessagesLogged = 10;
@@ -56,10 +77,13 @@ class IrcLink {
   bool InChannel() const { return state_ == State::kInChannel; }
   // Writes what the connection has queued, at once.
   void Flush(int64_t now_ms);
-  // Hands one protocol line to the connection (only while InChannel).
+  // Hands one chat line to the connection (only while InChannel); it is
+  // unconfirmed until the server next says anything.
   void Send(const std::string& line);
-  // True when the connection has room for another line.
+  // True when the connection has room for another chat line.
   bool HasRoom() const;
+  // Chat lines sent since the server last said anything.
+  int Unconfirmed() const { return unconfirmed_; }
   // The nicks in the channel other than the bridge's own, as the server
   // listed them.
   const std::set<std::string>& Names() const { return names_; }
@@ -84,6 +108,12 @@ class IrcLink {
   // and logged, never read past its end.
   void Handle(const IrcMessage& msg, int64_t now_ms);
   void IgnoreShort(std::string_view command, size_t has, size_t needs);
+  // True (and the link dropped) when more waits for the server than the
+  // bound allows.
+  bool DroppedPastBound(int64_t now_ms);
+  // Pings a server that has been quiet too long, or leaves one that did not
+  // answer; true when it left.
+  bool KeepAlive(int64_t now_ms);
   // The handlers of that table.
   void OnPing(const IrcMessage& msg, int64_t now_ms);
   void OnWelcome(const IrcMessage& msg, int64_t now_ms);
@@ -99,7 +129,10 @@ class IrcLink {
   void OnError(const IrcMessage& msg, int64_t now_ms);
   // `who` left the channel `msg` (a PART or KICK) names.
   void Left(const IrcMessage& msg, const std::string& who, int64_t now_ms);
-  void Raw(const std::string& line);
+  // Hands one protocol line to the connection, without NUL or line ends.
+  void Raw(std::string line);
+  // Adds `nick` to the names, up to kMaxNames.
+  void KeepName(const std::string& nick);
   // Removes `nick` from the names; false when it was not there.
   bool ForgetName(const std::string& nick);
 
@@ -113,12 +146,15 @@ class IrcLink {
   int64_t backoff_ms_ = 0;
   int64_t opened_ms_ = 0;
   int64_t last_heard_ms_ = 0;
-  bool pinged_ = false;
+  int64_t ping_sent_ms_ = -1;  // a ping waits for its answer since then
+  int unconfirmed_ = 0;        // chat lines sent since the server last said anything
   int64_t rejoin_ms_ = -1;
+  int64_t joined_ms_ = -1;  // in the channel since then
   bool was_up_ = false;     // in the channel since the link last opened
   int short_messages_ = 0;  // with too few parameters, since the link opened
   std::set<std::string> names_;
   std::string last_failure_;
+  bool names_full_ = false;  // kMaxNames reached (and logged) since the link opened
 };
 
 }  // namespace gabline

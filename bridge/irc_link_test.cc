@@ -9,6 +9,7 @@ namespace gabline {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // A link on a scripted server, with what it tells recorded.
@@ -133,6 +134,123 @@ TEST(IrcLinkTest, ShortMessagesAreLoggedABoundedNumberOfTimes) {
   EXPECT_EQ(l.log.size(), size_t(IrcLink::kShortMessagesLogged) + 1);
   EXPECT_THAT(l.log.back(), HasSubstr("ignored without a line"));
   EXPECT_TRUE(l.link->InChannel());
+}
+
+// A server that sends pings and never reads: the pongs pile up to the one
+// bound of what waits for the server, then the link is dropped, logged
+// with the figures, and made again after the backoff.
+TEST(IrcLinkTest, RepliesToAServerThatNeverReadsAreBoundedAndDropTheLink) {
+  ScriptedLink l;
+  l.Join();
+  l.server.never_reads = true;
+  for (int i = 0; i < 10000; ++i) l.server.to_bridge.push_back("PING :" + std::string(400, 'p'));
+  l.link->Step(l.now);
+  EXPECT_FALSE(l.link->InChannel());
+  EXPECT_LE(l.server.unsent, IrcLink::kMaxUnsent + 512);
+  EXPECT_TRUE(l.Logged("IRC link to irc.test lost: "));
+  EXPECT_TRUE(
+      l.Logged(" bytes wait to be sent to the server, past the bound of 8192 (it does "
+               "not read what it is sent); trying again in 5 s"));
+  EXPECT_THAT(l.downs, ::testing::SizeIs(1));
+  // Made again after the backoff, on a connection that starts empty.
+  const int opens = l.server.opens;
+  l.server.unsent = 0;
+  l.server.never_reads = false;
+  l.server.to_bridge.clear();
+  l.link->Step(l.now + 4999);
+  EXPECT_EQ(l.server.opens, opens);
+  l.link->Step(l.now + 5000);
+  EXPECT_EQ(l.server.opens, opens + 1);
+}
+
+// Lines sent to a server that then says nothing: unconfirmed for 30 s, they
+// bring a ping; unanswered for 30 s more, the link is dropped and the lines
+// are counted as possibly lost. All on the link's clock.
+TEST(IrcLinkTest, LinesSentToASilentServerBringAPingThenTheDropAndTheirCount) {
+  ScriptedLink l;
+  l.Join();
+  for (int i = 0; i < 7; ++i) l.link->Send("PRIVMSG #gabline :line " + std::to_string(i));
+  EXPECT_EQ(l.link->Unconfirmed(), 7);
+  l.server.TakeSent();
+  EXPECT_EQ(l.link->NextDueMs(), l.now + IrcLink::kAnswerMs);
+  l.link->Step(l.now + IrcLink::kAnswerMs - 1);
+  EXPECT_TRUE(l.server.TakeSent().empty());
+  l.link->Step(l.now + IrcLink::kAnswerMs);
+  EXPECT_THAT(l.server.TakeSent(), ElementsAre("PING :irc.test"));
+  EXPECT_EQ(l.link->NextDueMs(), l.now + 2 * IrcLink::kAnswerMs);
+  l.link->Step(l.now + 2 * IrcLink::kAnswerMs - 1);
+  EXPECT_TRUE(l.link->InChannel());
+  l.link->Step(l.now + 2 * IrcLink::kAnswerMs);
+  EXPECT_FALSE(l.link->InChannel());
+  EXPECT_TRUE(l.Logged("lost: the server did not answer a ping within 30 s"));
+  EXPECT_TRUE(
+      l.Logged("7 lines sent since the server last said anything (60 s before) may be "
+               "lost"));
+}
+
+// A server that answers confirms what was sent: no ping, nothing counted.
+TEST(IrcLinkTest, AnythingTheServerSaysConfirmsTheLinesSent) {
+  ScriptedLink l;
+  l.Join();
+  l.link->Send("PRIVMSG #gabline :one");
+  l.server.TakeSent();
+  l.server.to_bridge.push_back(":alice!u@h PRIVMSG #gabline :hi");
+  l.link->Step(l.now + 20000);
+  EXPECT_EQ(l.link->Unconfirmed(), 0);
+  l.link->Step(l.now + 20000 + IrcLink::kAnswerMs);
+  EXPECT_TRUE(l.server.TakeSent().empty());  // quiet for 30 s with nothing unconfirmed
+  l.link->Step(l.now + 20000 + IrcLink::kQuietMs);
+  EXPECT_THAT(l.server.TakeSent(), ElementsAre("PING :irc.test"));
+}
+
+// NAMES replies of ever new names: at most kMaxNames are kept, the cap is
+// logged once.
+TEST(IrcLinkTest, TheNamesOfTheChannelAreCapped) {
+  ScriptedLink l;
+  l.Join();
+  for (int reply = 0; reply < 300; ++reply) {
+    std::string names;
+    for (int i = 0; i < 20; ++i) names += " n" + std::to_string(reply) + "_" + std::to_string(i);
+    l.server.to_bridge.push_back(":srv 353 boardone = #gabline :" + names);
+  }
+  for (int i = 0; i < 100; ++i)
+    l.server.to_bridge.push_back(":j" + std::to_string(i) + "!u@h JOIN #gabline");
+  l.link->Step(l.now);
+  EXPECT_EQ(l.link->Names().size(), IrcLink::kMaxNames);
+  EXPECT_EQ(l.log.size(), 1u);
+  EXPECT_THAT(l.log.front(), HasSubstr("more than 1000 names"));
+  EXPECT_TRUE(l.link->InChannel());
+}
+
+// A server that drops the link as soon as it is in: the backoff doubles
+// (5, 10, 20 s) and starts again from the first only after a link that
+// stayed up for a minute.
+TEST(IrcLinkTest, TheBackoffStartsAgainOnlyAfterAMinuteUp) {
+  ScriptedLink l;
+  std::vector<int64_t> waits;
+  for (int round = 0; round < 4; ++round) {
+    l.server.Welcome("boardone", "#gabline");
+    const int opens = l.server.opens;
+    while (l.server.opens == opens) l.link->Step(l.now += 100);
+    waits.push_back(l.now);
+    l.link->Step(l.now);
+    ASSERT_TRUE(l.link->InChannel());
+    l.server.drop_link = true;
+    l.link->Step(l.now += 100);
+    ASSERT_FALSE(l.link->InChannel());
+  }
+  // Each drop 100 ms after the open, each new open found by steps of 100 ms.
+  EXPECT_EQ(waits[1] - waits[0], 5000 + 100);
+  EXPECT_EQ(waits[2] - waits[1], 10000 + 100);
+  EXPECT_EQ(waits[3] - waits[2], 20000 + 100);
+  // Up for a minute this time: the next wait is the first again.
+  l.server.Welcome("boardone", "#gabline");
+  while (!l.link->InChannel()) l.link->Step(l.now += 100);
+  l.link->Step(l.now += IrcLink::kSteadyMs);
+  l.server.drop_link = true;
+  l.link->Step(l.now += 100);
+  EXPECT_THAT(l.log.back(), HasSubstr("lost: the server closed the connection; trying again in "
+                                      "5 s"));
 }
 
 }  // namespace

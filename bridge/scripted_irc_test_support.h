@@ -86,7 +86,11 @@ class ScriptedIrcConnection : public IrcConnection {
     }
     return Status();
   }
-  void Close() override { s_.open = false; }
+  // A closed connection forgets what it had queued, as the real one does.
+  void Close() override {
+    s_.open = false;
+    s_.unsent = 0;
+  }
 
  private:
   ScriptedIrcServer& s_;

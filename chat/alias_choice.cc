@@ -1,14 +1,12 @@
 #include "chat/alias_choice.h"
 
-#include <cerrno>
-
 #include "chat/caller_names.h"
 #include "chat/chat_io.h"
 #include "door/door_exit.h"
 #include "door/time_limits.h"
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
-#include "nodes/node_files.h"
+#include "nodes/look_alike.h"
 #include "nodes/word_mask.h"
 #include "session/sysop_log.h"
 
@@ -20,19 +18,6 @@ namespace {
   NoteSessionEnd(chat.door, SessionEnd::kRefused, "the banned name " + name);
   ChatPrint(chat, kClosedToYou, 12);
   DoorExit(chat.door, "Y", SessionEnd::kRefused);
-}
-
-// The chat names of the callers present on other nodes.
-std::vector<std::string> OtherAliases(ChatSession& chat) {
-  std::vector<std::string> aliases;
-  NodeDirectory dir(chat);
-  for (int k = 1; k <= kScanNodes; ++k) {
-    if (k == chat.Node() || !dir.IsPresent(k)) continue;
-    std::string line;
-    if (ReadFirstLine(chat, dir.PresencePath(k), line) != 0) continue;
-    aliases.push_back(PresenceAlias(line));
-  }
-  return aliases;
 }
 
 }  // namespace
@@ -65,7 +50,7 @@ void ChooseAlias(ChatSession& chat) {
   check.node = chat.Node();
   check.sysop_name = door.session.SysopName;
   check.caller_name = door.session.UserName;
-  check.present = OtherAliases(chat);
+  check.present = PresentAliases(chat);
   chat.Alias = MarkedAlias(check);
 }
 

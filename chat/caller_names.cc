@@ -1,8 +1,6 @@
 #include "chat/caller_names.h"
 
-#include <cctype>
-#include <cstring>
-
+#include "nodes/look_alike.h"
 #include "terminal/text.h"
 
 namespace gabline {
@@ -22,33 +20,15 @@ std::string BbsName(const SessionRecord& session) {
 }
 
 bool IsBanned(const std::vector<std::string>& banned, std::string_view name) {
-  const std::string wanted = LooksLike(name);
-  if (wanted.empty()) return false;
-  for (const std::string& entry : banned)
-    if (LooksLike(entry) == wanted) return true;
-  return false;
-}
-
-std::string LooksLike(std::string_view alias) {
-  std::string out;
-  for (char c : alias) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127 || std::strchr("~`@^|{}*%", c) != nullptr) continue;
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out.push_back(char(std::tolower(u)));
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  return LooksLikeAny(name, banned);
 }
 
 std::string MarkedAlias(const NameCheck& check) {
   const std::string looks = LooksLike(check.alias);
   if (looks.empty()) return check.alias;
-  bool clash = false;
   const std::string sysop = LooksLike(check.sysop_name);
-  if (!sysop.empty() && looks == sysop && LooksLike(check.caller_name) != sysop) clash = true;
-  for (const std::string& other : check.present)
-    if (LooksLike(other) == looks) clash = true;
+  const bool clash = (!sysop.empty() && looks == sysop && LooksLike(check.caller_name) != sysop) ||
+                     LooksLikeAny(check.alias, check.present);
   if (!clash) return check.alias;
   const std::string mark = " (" + std::to_string(check.node) + ")";
   std::string alias = check.alias;

@@ -20,16 +20,10 @@ inline constexpr size_t kAliasMaxLength = 40;
 std::string BbsName(const SessionRecord& session);
 
 // True when `name` is one of `banned` as the other callers would read it
-// (compared as LooksLike makes them: colour markers, doubled blanks and
-// case ignored, so "|Troll| Face" and "Troll  Face" are "Troll Face"); an
-// empty name is never banned.
+// (compared as LooksLike of nodes/look_alike.h makes them: colour markers,
+// doubled blanks and case ignored, so "|Troll| Face" and "Troll  Face" are
+// "Troll Face"); an empty name is never banned.
 bool IsBanned(const std::vector<std::string>& banned, std::string_view name);
-
-// A chat name as the other callers read it: colour markers and their
-// prefixes ("~`@^|{}", "*", "%") and control characters left out, runs of
-// blanks made one, outer blanks trimmed, lower case. Two names that look
-// alike on the screen compare equal here.
-std::string LooksLike(std::string_view alias);
 
 // What decides whether a chat name needs its mark.
 struct NameCheck {

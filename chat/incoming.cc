@@ -24,9 +24,9 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, Message
     CallerBatch batch(chat.door);
     for (const MessageFile& file : intake.read) {
       // Already shown among the lines said before the caller came.
-      if (DropShownAtArrival(chat, file.path, file.data)) continue;
+      if (DropShownAtArrival(chat, file.path, file.lines)) continue;
       NewLines(chat.door, 1);
-      for (const auto& line : SplitLines(file.data)) ChatPrint(chat, line, 7);
+      for (const auto& line : file.lines) ChatPrint(chat, line, 7);
       shown.push_back(&file);
     }
   }

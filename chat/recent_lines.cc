@@ -4,6 +4,7 @@
 
 #include "chat/chat_io.h"
 #include "nodes/line_text.h"
+#include "nodes/shown_text.h"
 #include "session/sysop_log.h"
 
 namespace gabline {
@@ -38,6 +39,7 @@ void ShowRecentLines(ChatSession& chat) {
     }
     return;
   }
+  if (record.cut) LogShownTextCut(chat, kRecentRecordName);
   RecentChoice choice;
   choice.max_entries = chat.door.sysop.RecentLines;
   choice.now_ns = EpochNs(chat.door.io.clock->Now());
@@ -58,12 +60,12 @@ void ShowRecentLines(ChatSession& chat) {
   chat.recent.shown = std::move(chosen);
 }
 
-bool DropShownAtArrival(ChatSession& chat, const std::string& path, const std::string& data) {
+bool DropShownAtArrival(ChatSession& chat, const std::string& path,
+                        const std::vector<std::string>& lines) {
   std::vector<RecentEntry>& shown = chat.recent.shown;
   if (shown.empty()) return false;
   FileInfo info;
   if (chat.door.io.fs->Stat(path, info) != 0 || !info.exists) return false;
-  const std::vector<std::string> lines = SplitLines(data);
   auto best = shown.end();
   for (auto it = shown.begin(); it != shown.end(); ++it) {
     const int64_t later = info.mtime_ns - it->stamp_ns;

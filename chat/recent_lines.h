@@ -35,10 +35,11 @@ void NoteArrival(ChatSession& chat);
 // (the sysop's log says why, once).
 void ShowRecentLines(ChatSession& chat);
 
-// True when the message file at `path` holding `data` repeats an entry
+// True when the message file at `path` with the shown `lines` repeats an entry
 // shown at the arrival (same stamp, or a later one within the same second
 // for a file that had to give way to another of its name, and the same
 // lines, which name the sender). Such a file is deleted unseen.
-bool DropShownAtArrival(ChatSession& chat, const std::string& path, const std::string& data);
+bool DropShownAtArrival(ChatSession& chat, const std::string& path,
+                        const std::vector<std::string>& lines);
 
 }  // namespace gabline

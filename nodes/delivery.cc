@@ -49,6 +49,10 @@ void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines) {
   KeepSaid(self, Deliver(self, lines, Recipients::kOthers), lines);
 }
 
+void DeliverNotice(NodeSession& self, const std::vector<std::string>& lines) {
+  Deliver(self, lines, Recipients::kOthers);
+}
+
 void DeliverLine(NodeSession& self, const std::string& line) {
   Deliver(self, {line}, Recipients::kEverybody);
 }
@@ -75,11 +79,15 @@ void KeepSaid(NodeSession& self, int64_t stamp_ns, const std::vector<std::string
         AppendRecent(RecentPlaceOf(self.door), entry, std::to_string(self.Node()), done);
     if (!kept.ok()) {
       LogLeftOut(self, kept);
-    } else if (done == RecentWrite::kHealed && !self.recent_kept.healed_logged) {
+    } else if ((done == RecentWrite::kHealed || done == RecentWrite::kReplaced) &&
+               !self.recent_kept.healed_logged) {
       self.recent_kept.healed_logged = true;
       SysopLog(self.door, std::string("Recent lines: ") + kRecentRecordName +
-                              " held lines that belong to no entry; it was written anew "
-                              "without them");
+                              (done == RecentWrite::kHealed
+                                   ? " held lines that belong to no entry; it was written anew "
+                                     "without them"
+                                   : " was no plain file (a link or a FIFO); it was not read, "
+                                     "and a new record took its name"));
     }
   } catch (const std::exception&) {
     // The line has reached everybody; a record that fails costs only itself.

@@ -18,6 +18,12 @@ namespace gabline {
 // that has not locked this node out, and keeps them for late joiners.
 void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines);
 
+// Writes `lines` to every present node from 1 to 100 other than this one
+// that has not locked this node out, as a notice: not a line said in the
+// room, so never kept for late joiners (the bridge's notices of the
+// channel and its link).
+void DeliverNotice(NodeSession& self, const std::vector<std::string>& lines);
+
 // Writes the one `line` to every present node from 1 to 100 that has not
 // locked this node out, this node included.
 void DeliverLine(NodeSession& self, const std::string& line);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "nodes/node_files.h"
+#include "nodes/shown_text.h"
 #include "session/sysop_log.h"
 #include "sys/dir_watch.h"
 
@@ -137,7 +138,7 @@ MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& na
   FileSystem& fs = *self.door.io.fs;
   MessageIntake intake;
   for (const auto& name : names) {
-    MessageFile file{name, self.Path(name), "", 0};
+    MessageFile file{name, self.Path(name), "", {}, 0};
     if (RefuseMessageFile(self, file.path)) continue;
     if (int err = fs.ReadNodeFile(file.path, file.data, kMaxMessageBytes); err != 0) {
       if (from == MessageNames::kHeard && err == ENOENT) continue;
@@ -148,6 +149,9 @@ MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& na
       continue;
     }
     if (file.data.empty() && StillBeingWritten(self, name)) continue;
+    ShownLines shown = MessageLines(file.data);
+    if (shown.cut) LogShownTextCut(self, file.path);
+    file.lines = std::move(shown.lines);
     intake.read.push_back(std::move(file));
   }
   return intake;

@@ -68,6 +68,8 @@ struct MessageFile {
   std::string name;  // as spelt in the door directory
   std::string path;
   std::string data;
+  // Its lines as a caller may be shown them (nodes/shown_text.h).
+  std::vector<std::string> lines;
   int err = 0;  // for a file that could not be read: the errno of the read
 };
 
@@ -77,8 +79,9 @@ struct MessageIntake {
 };
 
 // Takes in the message files `names` (in the order to handle them): each
-// through the guard, read, and an empty one still being written left for a
-// later look. Nothing is removed but what the guard refused: the caller
+// through the guard, read, made into the lines a caller may be shown (a
+// cut is logged once a session), and an empty one still being written left
+// for a later look. Nothing is removed but what the guard refused: the caller
 // handles each file read and then removes it (RemoveMessage).
 MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& names,
                            MessageNames from);

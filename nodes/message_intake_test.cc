@@ -88,6 +88,26 @@ TEST_F(MessageIntakeTest, AnEmptyFileJustMadeWaitsForALaterLook) {
   EXPECT_THAT(t.door.heard.names, ElementsAre("PU000001.4"));
 }
 
+// What is read is made into the lines a caller may be shown, for every
+// reader alike (nodes/shown_text.h); what is left out is told once.
+TEST_F(MessageIntakeTest, MessagesAreTakenAsTheLinesACallerMayBeShown) {
+  Put("PU000001.4", std::string("}[} ~Node~  @ 3@}]} |Bob| : \r\nnul\0here \x1b]0;t\x07x\r\n", 48));
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += std::string(600, 'y') + "\r\n";
+  Put("PU000002.4", many);
+  const MessageIntake intake =
+      TakeMessages(node, {"PU000001.4", "PU000002.4"}, MessageNames::kSearched);
+  ASSERT_EQ(intake.read.size(), 2u);
+  EXPECT_THAT(intake.read[0].lines, ElementsAre("}[} ~Node~  @ 3@}]} |Bob| : ", "nulhere ]0;tx"));
+  EXPECT_EQ(intake.read[1].lines.size(), 16u);  // 16 lines of 512 bytes: 8 KB
+  EXPECT_EQ(intake.read[1].lines[0], std::string(512, 'y'));
+  const std::string log = Get(kSysopLogName);
+  EXPECT_THAT(log, HasSubstr("Text of " + P("PU000002.4") + " was cut"));
+  Put("PU000003.4", many);
+  (void)TakeMessages(node, {"PU000003.4"}, MessageNames::kSearched);
+  EXPECT_EQ(Get(kSysopLogName), log);  // once a session
+}
+
 TEST_F(MessageIntakeTest, APlainFileOfAMessagesSizeIsNoProblem) {
   Put("PU000001.4", std::string(kMaxMessageBytes, 'x'));
   Put("PU000002.4", std::string(kMaxMessageBytes + 1, 'x'));

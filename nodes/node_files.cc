@@ -9,6 +9,7 @@
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_liveness.h"
+#include "nodes/shown_text.h"
 #include "session/file_failure.h"
 #include "session/sysop_log.h"
 #include "sys/dir_watch.h"
@@ -224,7 +225,11 @@ int ReadNodeFileLines(NodeSession& self, const std::string& path, std::vector<st
     }
     return ENODATA;
   }
-  lines = SplitLines(data);
+  if (data.empty()) return ENODATA;
+  // Shown to callers (W, the listing at a join) and read for aliases: text
+  // only, as every line from the door directory (nodes/shown_text.h).
+  lines.clear();
+  for (const std::string& line : SplitLines(data)) lines.push_back(ShownLine(line));
   if (lines.empty()) return ENODATA;
   return 0;
 }

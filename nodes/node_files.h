@@ -114,8 +114,10 @@ void WakeRecipient(NodeSession& self, const std::string& node, const std::string
 // the order they were written.
 std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern);
 
-// Reads the first line of a file into `line` (CR dropped). Returns the
-// errno of the read (0 on success); an empty file gives ENODATA.
+// Reads the first line of a presence file into `line`, as a caller may be
+// shown it (control bytes dropped, cut at 512 bytes: nodes/shown_text.h).
+// Returns the errno of the read (0 on success); an empty file gives
+// ENODATA.
 int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line);
 // The same for every line of a small node file (a presence file with a
 // bridge's link state); `lines` is set only on success.

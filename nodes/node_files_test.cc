@@ -38,6 +38,22 @@ TEST_F(NodeFilesTest, PresenceFileHoldsOneLineUnderTheUpperCaseName) {
   EXPECT_TRUE(IsPresent(node, "5"));
 }
 
+// A presence line another program wrote is read as text: what W lists and
+// the aliases the look-alike mark compares hold no control byte and no
+// more than 512 bytes.
+TEST_F(NodeFilesTest, APresenceLineIsReadAsTheTextACallerMayBeShown) {
+  Put("NOD.4", "|Node:| 4 ^-^ Ev\x1b[2Je\rX @From@ \x1b]0;t\x07Town\r\nsecond\r\n");
+  Put("NOD.6", "|Node:| 6 ^-^ " + std::string(3000, 'z'));
+  std::string line;
+  ASSERT_EQ(ReadFirstLine(node, t.dir.path() + "/NOD.4", line), 0);
+  EXPECT_EQ(line, "|Node:| 4 ^-^ Ev[2JeX @From@ ]0;tTown");
+  EXPECT_EQ(PresenceAlias(line), "Ev[2JeX");
+  ASSERT_EQ(ReadFirstLine(node, t.dir.path() + "/NOD.6", line), 0);
+  EXPECT_EQ(line.size(), 512u);
+  Put("NOD.7", "");
+  EXPECT_EQ(ReadFirstLine(node, t.dir.path() + "/NOD.7", line), ENODATA);
+}
+
 TEST_F(NodeFilesTest, NamesOfAnotherCaseAreFound) {
   Put("nod.4", "|Node:| 4 ^-^ Zed @From@ Elsewhere\r\n");
   Put("9loc.5", "locked out\r\n");

@@ -1,9 +1,10 @@
 // What one copy of the door holds as a node of the door directory, for as
 // long as it runs: the door it runs on (and with it the node number), the
 // stamps of the message files it wrote, the spellings of the other nodes'
-// names, the message files it waits to look at again and what it did to the
-// record of recent lines. A caller's visit (chat/chat_state.h) is such a node
-// with a caller in front of it; the bridge is one without.
+// names, the message files it waits to look at again, what it did to the
+// record of recent lines and whether it told of text cut to what is shown.
+// A caller's visit (chat/chat_state.h) is such a node with a caller in
+// front of it; the bridge is one without.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,9 @@ struct NodeSession {
   NodeNameCache node_names;
   UnwrittenFiles unwritten;
   RecentKeeping recent_kept;
+  // The sysop was told that text from the door directory was cut to the
+  // bounds of what is shown (once a session).
+  bool shown_text_cut_logged = false;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

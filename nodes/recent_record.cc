@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "nodes/shown_text.h"
 #include "sys/file_services.h"
 
 namespace gabline {
@@ -95,7 +96,10 @@ RecentRecord ParseRecentRecord(std::string_view data) {
       record.damaged = true;  // the record ends inside the entry
       break;
     }
-    for (int k = 1; k <= count; ++k) entry.lines.emplace_back(lines[i + k]);
+    ShownLines shown = MessageLines(std::vector<std::string_view>(
+        lines.begin() + long(i) + 1, lines.begin() + long(i) + 1 + count));
+    record.cut = record.cut || shown.cut;
+    entry.lines = std::move(shown.lines);
     record.entries.push_back(std::move(entry));
     i += size_t(count) + 1;
   }
@@ -117,24 +121,24 @@ Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const st
   HeldLock held(place.locks, handle);
 
   const std::string path = FindInDir(place.fs, place.dir, kRecentRecordName);
-  FileInfo info;
-  if (int err = place.fs.Stat(path, info); err != 0) {
-    return Status::FromErrno(err, "cannot look at " + path);
-  }
   RecentRecord record;
   bool rewrite = false;
-  if (info.exists) {
-    if (!info.IsRegular()) return Status::FromErrno(EINVAL, path + " is not a plain file");
-    std::string data;
-    int err = place.fs.ReadFile(path, data, kRecentReadLimit);
-    if (err == EFBIG) {
-      record.damaged = true;  // started afresh
-    } else if (err != 0) {
-      return Status::FromErrno(err, "cannot read " + path);
-    } else {
-      record = ParseRecentRecord(data);
-    }
+  bool foreign = false;
+  std::string data;
+  const int err = place.fs.ReadNodeFile(path, data, kRecentReadLimit);
+  if (err == 0) {
+    record = ParseRecentRecord(data);
     rewrite = record.damaged || record.entries.size() >= kRecentKept;
+  } else if (err == EFBIG) {
+    rewrite = record.damaged = true;  // started afresh
+  } else if (err == ELOOP || err == kErrNotRegularFile) {
+    // Not a record of ours (a link, a FIFO, a device): never read or
+    // written through; a new record takes the name.
+    rewrite = foreign = true;
+  } else if (err == EISDIR) {
+    return Status::FromErrno(EINVAL, path + " is not a plain file");
+  } else if (err != ENOENT) {
+    return Status::FromErrno(err, "cannot read " + path);
   }
 
   if (!rewrite) {
@@ -153,24 +157,23 @@ Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const st
   if (int err = place.fs.WriteReplace(path, copy, 0660, temp_ext); err != 0) {
     return Status::FromErrno(err, "cannot replace " + path);
   }
-  done = record.damaged ? RecentWrite::kHealed : RecentWrite::kRewritten;
+  done = foreign          ? RecentWrite::kReplaced
+         : record.damaged ? RecentWrite::kHealed
+                          : RecentWrite::kRewritten;
   return Status();
 }
 
 Status ReadRecent(FileSystem& fs, const std::string& dir, RecentRecord& record) {
   record = RecentRecord{};
   const std::string path = FindInDir(fs, dir, kRecentRecordName);
-  FileInfo info;
-  if (int err = fs.Stat(path, info); err != 0) {
-    return Status::FromErrno(err, "cannot look at " + path);
-  }
-  if (!info.exists) return Status();
-  // A pipe or device under the name would hold the reader up.
-  if (!info.IsRegular()) return Status::FromErrno(EINVAL, path + " is not a plain file");
+  // Never through a link another account planted, never waiting on a pipe.
   std::string data;
-  if (int err = fs.ReadFile(path, data, kRecentReadLimit); err != 0) {
-    return Status::FromErrno(err, "cannot read " + path);
-  }
+  const int err = fs.ReadNodeFile(path, data, kRecentReadLimit);
+  if (err == ENOENT) return Status();
+  if (err == ELOOP) return Status::Failure(path + " is a symbolic link: not read", err);
+  if (err == kErrNotRegularFile || err == EISDIR)
+    return Status::FromErrno(EINVAL, path + " is not a plain file");
+  if (err != 0) return Status::FromErrno(err, "cannot read " + path);
   record = ParseRecentRecord(data);
   return Status();
 }

@@ -14,7 +14,10 @@
 // its last 100 entries by writing a new copy and renaming it over the old
 // one. Readers take no lock: an entry is appended in one write and a copy
 // replaces the record whole, and a reader skips whatever does not parse.
-// Neither name has a number for its extension, so no node's start-up
+// Both are node files: never opened through a symbolic link and only as
+// plain files (a link or FIFO another account planted under the record's
+// name is not read; the next writer puts a record of its own in its place,
+// never writing through it). Neither name has a number for its extension, so no node's start-up
 // cleanup removes them.
 #pragma once
 
@@ -57,9 +60,15 @@ struct RecentRecord {
   // Lines that belong to no whole entry were skipped, or a line ended
   // without CR LF: the next writer rewrites the record clean.
   bool damaged = false;
+  // An entry held more than is shown of one message (nodes/shown_text.h):
+  // it was cut.
+  bool cut = false;
 };
 
 // The entries of a record's text; anything that does not parse is skipped.
+// Each entry's lines are those a caller may be shown (nodes/shown_text.h):
+// control bytes dropped, lines cut at 512 bytes, at most 19 lines and 8 KB
+// of an entry, the rest left out.
 RecentRecord ParseRecentRecord(std::string_view data);
 
 // Where the record lives and what it is reached through.
@@ -75,6 +84,7 @@ enum class RecentWrite {
   kAppended,   // on the end of the record
   kRewritten,  // a new copy (the last entries and this one) replaced it
   kHealed,     // as kRewritten, for a damaged or oversized record: the copy is clean
+  kReplaced,   // the name held no record (a link, a FIFO): a new record took it
 };
 
 // Adds `entry` to the record under the lock; `done` says how. A failure

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -68,6 +69,42 @@ TEST(RecentRecordParseTest, DamageIsSkippedAndTheWholeEntriesKept) {
     RecentRecord record = ParseRecentRecord(c.data);
     EXPECT_TRUE(record.damaged) << c.what;
     EXPECT_EQ(Stamps(record.entries), c.stamps) << c.what;
+  }
+}
+
+// An entry another program wrote is read as what a caller may be shown:
+// control bytes dropped, a line cut at 512 bytes, the entry at 19 lines
+// and 8 KB; an entry the door writes is never cut.
+TEST(RecentRecordParseTest, EntriesAreReadAsTextWithinTheBoundsOfAMessage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    size_t kept_lines;
+    size_t kept_bytes;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"a title and a NUL", {std::string("x\x1b]0;owned\x07y\x00z", 14)}, 1, 11, false},
+      {"one line of 500 KB", {std::string(500 * 1024, 'a')}, 1, 512, true},
+      {"50 lines of 10 KB", std::vector<std::string>(50, std::string(10240, 'b')), 16, 8192, true},
+      {"a message of 19 lines", std::vector<std::string>(19, std::string(70, 'c')), 19, 19 * 70,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecentRecord record = ParseRecentRecord(FormatRecentEntry(Entry(10, 5, c.lines)) +
+                                                  FormatRecentEntry(Entry(20, 6, {"after"})));
+    EXPECT_FALSE(record.damaged);
+    EXPECT_EQ(record.cut, c.cut);
+    ASSERT_EQ(record.entries.size(), 2u);
+    size_t bytes = 0;
+    for (const std::string& line : record.entries[0].lines) {
+      bytes += line.size();
+      for (char ch : line) EXPECT_FALSE(static_cast<unsigned char>(ch) < 32 || ch == 127);
+    }
+    EXPECT_EQ(record.entries[0].lines.size(), c.kept_lines);
+    EXPECT_EQ(bytes, c.kept_bytes);
+    EXPECT_EQ(record.entries[1].lines, std::vector<std::string>{"after"});
   }
 }
 
@@ -156,6 +193,35 @@ TEST_F(RecentAppendTest, ARecordThatCannotBeWrittenFailsWithoutThrowing) {
   RecentPlace place{fs, locks, clock, big.path()};
   EXPECT_EQ(Append(place, Entry(20, 5, {"new"}), "5"), RecentWrite::kHealed);
   EXPECT_EQ(big.Read("RECENT.DAT"), "20 5 1\r\nnew\r\n");
+}
+
+// RECENT.DAT and RECENT.LCK are node files: a link planted under either
+// name is never read or written through; the next writer puts a record of
+// its own in the link's place.
+TEST_F(RecentAppendTest, LinksUnderTheRecordsNamesAreNeverFollowed) {
+  testing::TempDir elsewhere;
+  elsewhere.Write("secret", FormatRecentEntry(Entry(10, 5, {"TARGET TEXT"})));
+  const std::string target = elsewhere.path() + "/secret";
+  ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/RECENT.DAT").c_str()), 0);
+  RecentRecord record;
+  const Status read = ReadRecent(fs, dir.path(), record);
+  EXPECT_EQ(read.error(), ELOOP);
+  EXPECT_EQ(read.text(), dir.path() + "/RECENT.DAT is a symbolic link: not read");
+  EXPECT_TRUE(record.entries.empty());
+
+  EXPECT_EQ(Append(Place(locks), Entry(20, 5, {"new"}), "5"), RecentWrite::kReplaced);
+  EXPECT_EQ(dir.Read("RECENT.DAT"), "20 5 1\r\nnew\r\n");
+  EXPECT_EQ(elsewhere.Read("secret"), FormatRecentEntry(Entry(10, 5, {"TARGET TEXT"})));
+
+  // The lock file as a link: not opened through it, the entry left out.
+  testing::TempDir other;
+  ASSERT_EQ(::symlink((elsewhere.path() + "/lock").c_str(), (other.path() + "/RECENT.LCK").c_str()),
+            0);
+  RecentPlace place{fs, locks, clock, other.path()};
+  RecentWrite done = RecentWrite::kAppended;
+  EXPECT_EQ(AppendRecent(place, Entry(30, 5, {"x"}), "5", done).error(), ELOOP);
+  EXPECT_FALSE(elsewhere.Exists("lock"));
+  EXPECT_FALSE(other.Exists("RECENT.DAT"));
 }
 
 TEST(RecentReadTest, AMissingRecordIsAnEmptyOne) {

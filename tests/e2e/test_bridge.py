@@ -62,9 +62,9 @@ def count(caller, text):
     return caller.raw_text().count(text)
 
 
-def wait_count(caller, text, n=1):
+def wait_count(caller, text, n=1, timeout=HANG_LIMIT):
     wait_until(lambda: (caller.pump(0.05), count(caller, text) >= n)[1],
-               f"{text!r} {n} times; screen:\n{caller.raw_text()[-2000:]}")
+               f"{text!r} {n} times; screen:\n{caller.raw_text()[-2000:]}", timeout)
     caller.settle(0.2)
 
 
@@ -213,7 +213,9 @@ class LinkedBoardsTest(unittest.TestCase):
         say(sue, "kept one", "kept two", "kept three", "one too many")
         two.bridge.wait_log("local lines wait for the link")
         self.irc2.start()
-        wait_count(sue, "The link to the IRC network is back")
+        # Told a minute after the link went down at the earliest: the room
+        # hears of the link at most once a minute.
+        wait_count(sue, "The link to the IRC network is back", timeout=HANG_LIMIT + 60)
         wait_count(bob, "kept three")
         two.bridge.wait_log("1 local lines were dropped while the link was down")
         time.sleep(1)

@@ -68,7 +68,7 @@ class InstallTest(unittest.TestCase):
         # Every key of the bridge's settings, as its installed example names them.
         example = read(os.path.join(usr, "share/gabline/bridge/BRIDGE.INI.example"))
         keys = re.findall(r"^;?(\w+) = ", example, re.M)
-        self.assertEqual(len(keys), 14, keys)
+        self.assertEqual(len(keys), 15, keys)
         bridge_section = page[page.index(".SH BRIDGE.INI"):page.index(".SH FILES")]
         for key in keys:
             self.assertIn(f"\n.B {key}\n", bridge_section, key)

@@ -71,10 +71,20 @@ def as_account(uid, gid, argv, **kw):
     return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", *argv]
 
 
-@unittest.skipUnless(os.geteuid() == 0, "needs root: plays other accounts with setpriv")
-@unittest.skipIf(bool(FAKE_START), "plays other accounts: the fake clock's shared state, made by "
-                 "the first preloaded process, cannot be opened by the other uids; real clock only")
-class SharedDirectoryTest(unittest.TestCase):
+def needs_other_accounts(case):
+    """Skips a case of OtherAccountsCase where it cannot run."""
+    case = unittest.skipUnless(os.geteuid() == 0, "needs root: plays other accounts with "
+                               "setpriv")(case)
+    return unittest.skipIf(bool(FAKE_START), "plays other accounts: the fake clock's shared "
+                           "state, made by the first preloaded process, cannot be opened by the "
+                           "other uids; real clock only")(case)
+
+
+class OtherAccountsCase(unittest.TestCase):
+    """A door directory shared by the door's account and an intruder of its
+    group, with the door account's private files elsewhere: the helpers of
+    the tests that play other accounts (see needs_other_accounts)."""
+
     @classmethod
     def setUpClass(cls):
         cls.bin_dir = tempfile.mkdtemp(prefix="gabline-bin.")
@@ -174,6 +184,9 @@ class SharedDirectoryTest(unittest.TestCase):
         with open(self.log_target) as f:
             self.assertEqual(f.read(), "the door account's own log\n")
 
+
+@needs_other_accounts
+class SharedDirectoryTest(OtherAccountsCase):
     def test_planted_links_show_and_change_nothing(self):
         self.dir.node(4, name="Bob Smith")
         self.dir.node(3, name="Zed Smith")
