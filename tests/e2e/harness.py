@@ -42,9 +42,8 @@ def install_build(prefix, destdir=None, doordir=None, manifest=None):
     is copied to `manifest` when given. Returns DESTDIR + prefix."""
     import fcntl
     build = os.path.dirname(os.path.abspath(BIN))
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DESTDIR", "DOORDIR", "LD_PRELOAD", "FAKETIME", "NO_FAKE_STAT",
-                        "DONT_FAKE_MONOTONIC")}
+    env = {k: v for k, v in without_test_clock(os.environ).items()
+           if k not in ("DESTDIR", "DOORDIR")}
     if destdir:
         env["DESTDIR"] = destdir
     if doordir:
@@ -86,6 +85,15 @@ if FAKE_START:
     os.environ["DONT_FAKE_MONOTONIC"] = "1"
     os.environ["LD_PRELOAD"] = ":".join(
         p for p in (LIBFAKETIME, os.environ.get("LD_PRELOAD")) if p)
+
+
+def without_test_clock(env):
+    """`env` without the fake clock: for a process of another account, which
+    cannot open the clock's shared state, or of the build."""
+    env = dict(env)
+    for name in ("LD_PRELOAD", "FAKETIME", "NO_FAKE_STAT", "DONT_FAKE_MONOTONIC"):
+        env.pop(name, None)
+    return env
 
 
 def now():

@@ -14,7 +14,7 @@ import threading
 import time
 import unittest
 
-from harness import BIN, DoorDir, HANG_LIMIT, fd_caller
+from harness import BIN, DoorDir, HANG_LIMIT, fd_caller, without_test_clock
 from irc_support import (LOOPBACK, NGIRCD, OPENSSL, BridgeProcess, IrcClient, IrcServer,
                          bridge_ini, free_port, make_test_ca, wait_until)
 from test_bridge import count, say, wait_count
@@ -226,7 +226,7 @@ class PlantedLinkTest(BridgeCase):
         os.chmod(self.dir.path, 0o2770)
         subprocess.run(["setpriv", f"--reuid={INTRUDER}", f"--regid={INTRUDER}",
                         "--clear-groups", "ln", "-s", target, path], check=True,
-                       timeout=HANG_LIMIT)
+                       timeout=HANG_LIMIT, env=without_test_clock(os.environ))
 
     def test_a_planted_link_for_the_bridges_node_is_never_read(self):
         private = tempfile.mkdtemp(prefix="gabline-private.")

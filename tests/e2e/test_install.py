@@ -11,17 +11,10 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BIN, HANG_LIMIT, SOURCE_DIR, Caller, door_sys, install_build
+from harness import BIN, HANG_LIMIT, SOURCE_DIR, Caller, door_sys, install_build, without_test_clock
 # What a new door directory needs, and nothing of the demo.
 TEMPLATE_FILES = ["GABLINE.INI", "action.dat", "brief.ans", "brief.asc", "pHELP.ans",
                   "pHELP.asc", "paction.dat"]
-
-
-def without_test_clock(env):
-    env = dict(env)
-    for name in ("LD_PRELOAD", "FAKETIME", "NO_FAKE_STAT", "DONT_FAKE_MONOTONIC"):
-        env.pop(name, None)
-    return env
 
 
 def read(path, **kw):
