@@ -113,6 +113,8 @@ def real_clock_only(test):
         "compares the kernel's file stamps with the door's clock: real clock only")(test)
 
 DSR_QUERY = b"\x1b[6n"
+# The escape sequences raw_text leaves out.
+RAW_ESCAPE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
 
 
 def door_sys(node, name="Bob Smith", city="Springfield", minutes=60,
@@ -220,8 +222,11 @@ class Caller:
 
     # -- reading -----------------------------------------------------------
 
-    def pump(self, timeout=0.05):
-        """Reads what the door sent within `timeout` seconds; True if any."""
+    def pump(self, timeout=0.05, render=True):
+        """Reads what the door sent within `timeout` seconds; True if any.
+        With render=False it is kept (raw, raw_text) but not drawn on the
+        emulator's screen: for megabytes echoed back, which the screen need
+        not show."""
         got = False
         deadline = time.monotonic() + timeout
         while True:
@@ -239,10 +244,10 @@ class Caller:
             if not data:
                 return got
             got = True
-            self._take(data)
+            self._take(data, render)
             deadline = time.monotonic()  # drain what is there, then return
 
-    def _take(self, data):
+    def _take(self, data, render=True):
         self.raw.extend(data)
         if self.answer_dsr:
             window = self._dsr_tail + data
@@ -250,7 +255,8 @@ class Caller:
                 y, x = self.screen.cursor.y + 1, self.screen.cursor.x + 1
                 self.send(f"\x1b[{y};{x}R".encode())
             self._dsr_tail = window[-(len(DSR_QUERY) - 1):]
-        self.stream.feed(self._decoder.decode(bytes(data)))
+        if render:
+            self.stream.feed(self._decoder.decode(bytes(data)))
 
     def text(self):
         """The whole screen as one string of rows joined by newlines."""
@@ -265,9 +271,27 @@ class Caller:
         return [self.row(n) for n in range(1, count + 1)]
 
     def raw_text(self):
-        """Everything the door ever sent, decoded, escape sequences removed."""
-        text = bytes(self.raw).decode("cp437")
-        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
+        """Everything the door ever sent, decoded, escape sequences removed.
+        Made up as the bytes come, so a wait on a door that sent megabytes
+        (a paste echoed back) does not decode them all again every pass."""
+        seen = getattr(self, "_raw_seen", 0)
+        if seen > len(self.raw):  # a test started over
+            seen, self._raw_clean, self._raw_pending = 0, [], ""
+        if seen == 0:
+            self._raw_clean, self._raw_pending = [], ""
+        text = self._raw_pending + bytes(self.raw[seen:]).decode("cp437")
+        self._raw_seen = len(self.raw)
+        # A sequence cut at the end of what came waits for its rest.
+        cut = text.rfind("\x1b")
+        if cut >= 0 and len(text) - cut < 32 and not RAW_ESCAPE.match(text, cut):
+            text, self._raw_pending = text[:cut], text[cut:]
+        else:
+            self._raw_pending = ""
+        if text:
+            self._raw_clean.append(RAW_ESCAPE.sub("", text))
+            if len(self._raw_clean) > 1:
+                self._raw_clean = ["".join(self._raw_clean)]
+        return (self._raw_clean[0] if self._raw_clean else "") + self._raw_pending
 
     def wait_for(self, needle, timeout=HANG_LIMIT, screen=True):
         """Waits until `needle` (text or compiled regex) is on the screen (or,
@@ -430,7 +454,7 @@ class SocketCaller(Caller):
         door_sock.close()
         self.proc = _ChildProcess(popen)
 
-    def pump(self, timeout=0.05):
+    def pump(self, timeout=0.05, render=True):
         got = False
         deadline = time.monotonic() + timeout
         while self.sock is not None:
@@ -449,7 +473,7 @@ class SocketCaller(Caller):
                 return got
             got = True
             self.wire.extend(data)
-            self._take(data)
+            self._take(data, render)
             deadline = time.monotonic()
         return got
 

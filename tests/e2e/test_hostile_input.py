@@ -31,10 +31,23 @@ class HostileInputTest(DoorTestCase):
 
     def paste(self, c, data, chunk=4096):
         """Sends a big paste while reading what the door sends back, so that
-        neither side's buffer fills."""
+        neither side's buffer fills. The echo (a prompt a key) is kept but
+        not drawn: the emulator would take minutes for it."""
         for i in range(0, len(data), chunk):
             c.send(data[i:i + chunk])
-            c.pump(0.001)
+            c.pump(0.001, render=False)
+
+    def back_to_prompt(self, c):
+        """Brings `c` back to the command prompt after a paste whose rest
+        ran as commands (a help screen's pages, a prompt for a node): Enter
+        until the prompt is where the cursor is."""
+        for _ in range(200):
+            c.settle(0.3)
+            row = c.row(c.screen.cursor.y + 1)
+            if row.rstrip().endswith("Command [?]:"):
+                return
+            c.press_enter()
+        self.fail("never back at the command prompt; screen:\n" + c.text())
 
     def public_round_trip(self, sender, receiver, text):
         sender.command("E")
@@ -63,7 +76,9 @@ class HostileInputTest(DoorTestCase):
         self.paste(ann, (b"y" * 1000 + junk.replace(b"\r", b"").replace(b"\x13", b"")) * 200)
         ann.line("")
         ann.line("")
-        ann.settle(0.5)
+        # What the message's 18 lines did not take went to the prompt as
+        # keys: commands, help pages, prompts of their own.
+        self.back_to_prompt(ann)
         self.public_round_trip(bob, ann, "and again")
         self.public_round_trip(ann, bob, "ann answers")
         for c in (ann, bob):
