@@ -19,8 +19,8 @@ constexpr int64_t kHeartbeatMs = 1000;
 // Where the watch is trusted it sees every file that arrives; after its
 // waits were not all read (an overflow) the next pass searches, and as a
 // last safety net a full search runs this often when the directory's stamp
-// changed.
-constexpr int64_t kSafetyNetMs = 60000;
+// changed (one stat of the directory when it has not).
+constexpr int64_t kSafetyNetMs = 5000;
 // Where it is not, every pass searches; passes come this often.
 constexpr int64_t kUntrustedPassMs = 500;
 constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
@@ -168,8 +168,9 @@ bool IdleUntilKey(ChatSession& chat) {
     }
     if (search_all) {
       if (SearchAll(chat, now, trusted)) return false;
-    } else if (!door.heard.names.empty()) {
-      // The names the waits heard of: no search.
+    } else if (!door.heard.names.empty() || MessagesHeld(chat)) {
+      // The names the waits heard of and the messages handed over: no
+      // search.
       if (ShowHeardIncoming(chat)) return false;
     }
     if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;

@@ -23,6 +23,7 @@ struct PollSet {
   int console_count = 0;
   int watch = -1;
   int wake = -1;
+  int messages = -1;
   int own_first = -1;  // the waiter's own handles, in its order
 
   int Add(WaitHandle handle, bool input, bool write = false) {
@@ -60,6 +61,10 @@ PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms, const std::vect
       ++set.console_count;
     }
   if (for_input && door.wake) set.wake = set.Add(door.wake->Handle(), true);
+  // While the held messages are at their bound the socket is left unread:
+  // its queue fills and the senders write files instead.
+  if (for_input && door.messages && !door.held.full())
+    set.messages = set.Add(door.messages->Handle(), true);
   // A resting watch is left out; its events are read once the rest is over.
   const bool resting = WatchMayRest(door) && now_ms < door.watch_rest_until_ms;
   if (for_input && door.io.watch != nullptr && door.io.watch->Handle().valid() && !resting)
@@ -108,12 +113,15 @@ NameFilter OwnMessageFilter(const Door& door) {
 bool TakeHints(Door& door, const PollSet& set) {
   const NameFilter own = OwnMessageFilter(door);
   bool changed = false;
-  const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  // A message handed over whole is news as a file is.
+  if (set.Ready(set.messages) && door.messages->Drain(door.held, door.datagrams_dropped))
+    woken = true;
   changed |= woken;
   DirWatch* watch = door.io.watch;
   if (watch == nullptr) return changed;
   // A resting watch was not polled: its events stay queued for later, except
-  // when a datagram named a file for this node. Then every name the watch
+  // when a datagram named a file for this node or brought a message. Then every name the watch
   // queued is taken in too, so that an older file from a writer that sends
   // no datagram (another program) is shown before the newer one, in the
   // order written.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "nodes/line_text.h"
 #include "nodes/node_files.h"
 #include "nodes/publish_message.h"
 #include "session/sysop_log.h"
@@ -13,9 +14,10 @@ namespace {
 // Who gets a line delivered to many nodes.
 enum class Recipients { kOthers, kEverybody };
 
-// Writes the lines to every recipient's file, all with one stamp, which it
+// Sends the lines to every recipient, all with one stamp, which it
 // returns.
-int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who) {
+int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who,
+                MessageKind kind) {
   NodeDirectory dir(self, NodeDirectory::ListingRefresh::kAfterwards);
   const int sender = self.Node();
   const int64_t stamp = NextMessageStamp(self);
@@ -25,7 +27,7 @@ int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipi
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, sender)) continue;
     recipients.push_back(k);
   }
-  PublishMessage(self, lines, recipients, stamp);
+  PublishMessage(self, lines, recipients, stamp, kind);
   dir.RefreshListing();
   return stamp;
 }
@@ -42,17 +44,27 @@ void LogLeftOut(NodeSession& self, const Status& why) {
 
 }  // namespace
 
-void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines) {
+void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines, MessageKind kind) {
   // Kept for late joiners once every recipient has it.
-  KeepSaid(self, Deliver(self, lines, Recipients::kOthers), lines);
+  KeepSaid(self, Deliver(self, lines, Recipients::kOthers, kind), lines);
 }
 
 void DeliverLine(NodeSession& self, const std::string& line) {
-  Deliver(self, {line}, Recipients::kEverybody);
+  Deliver(self, {line}, Recipients::kEverybody, MessageKind::kCompanion);
 }
 
 void DeliverAction(NodeSession& self, const std::string& line) {
-  KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody), {line});
+  KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody, MessageKind::kAction), {line});
+}
+
+void DeliverTo(NodeSession& self, const std::string& node, const std::vector<std::string>& lines,
+               MessageKind kind) {
+  const int64_t stamp = NextMessageStamp(self);
+  // As today where the datagram cannot go: the node's own file.
+  if (NamesANode(node) && node.size() <= 5 &&
+      HandOver(self, JoinCrLf(lines), {std::stoi(node)}, stamp, kind).empty())
+    return;
+  WriteMessageFile(self, node, lines, stamp);
 }
 
 RecentPlace RecentPlaceOf(Door& door) {

@@ -57,6 +57,14 @@ struct RecentKeeping {
   bool healed_logged = false;
 };
 
+// Datagrams that came to this node's message socket and were no message
+// (another format, a field out of range): dropped, and told in the sysop
+// log once a session.
+struct DroppedDatagrams {
+  uint64_t count = 0;
+  bool logged = false;
+};
+
 struct NodeSession {
   explicit NodeSession(Door& d) : door(d) {}
   NodeSession(const NodeSession&) = delete;
@@ -70,6 +78,7 @@ struct NodeSession {
   NodeNameCache node_names;
   UnwrittenFiles unwritten;
   RecentKeeping recent_kept;
+  DroppedDatagrams dropped_datagrams;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "nodes/line_text.h"
+#include "nodes/message_datagram.h"
 #include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
@@ -91,20 +92,12 @@ Linked LinkFor(NodeSession& self, TempMessage& temp, const std::string& base, in
   }
 }
 
-}  // namespace
-
-std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
-                                const std::vector<int>& recipients) {
-  return PublishMessage(self, lines, recipients, NextMessageStamp(self));
-}
-
-std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
-                                const std::vector<int>& recipients, int64_t mtime) {
+// Publishes the message file to each of `recipients`; returns the nodes it
+// reached.
+std::vector<int> PublishFiles(NodeSession& self, const std::string& data,
+                              const std::vector<int>& recipients, int64_t mtime) {
   std::vector<int> reached;
-  if (recipients.empty()) return reached;
   const std::string base = MessageBase(self.door.io.clock->Now());
-  const std::string data = JoinCrLf(lines);
-  self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
   TempMessage temp(self, data, mtime);
   bool links = true;
   for (int k : recipients) {
@@ -116,6 +109,59 @@ std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string
     // holds this second's name. A copy whose temporary file the recipient's
     // new session removed means the recipient left.
     if (linked != Linked::kDone && !PublishMessageCopy(self, node, data, base, later)) continue;
+    reached.push_back(k);
+  }
+  return reached;
+}
+
+DatagramSender& SenderOf(Door& door) {
+  if (door.io.datagrams != nullptr) return *door.io.datagrams;
+  if (!door.sender) door.sender = std::make_unique<MessageSender>();
+  return *door.sender;
+}
+
+}  // namespace
+
+std::vector<int> HandOver(NodeSession& self, const std::string& data, const std::vector<int>& nodes,
+                          int64_t stamp, MessageKind kind) {
+  const std::string datagram = FormatMessageDatagram({self.Node(), stamp, kind, data});
+  std::vector<DatagramSend> sends;
+  sends.reserve(nodes.size());
+  for (int k : nodes) sends.push_back(DatagramSend{k, datagram, 0});
+  SenderOf(self.door).Send(self.door.door_dir, sends);
+  std::vector<int> missed;
+  for (const DatagramSend& s : sends)
+    if (s.err != 0) missed.push_back(s.node);
+  return missed;
+}
+
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
+                                const std::vector<int>& recipients, MessageKind kind) {
+  return PublishMessage(self, lines, recipients, NextMessageStamp(self), kind);
+}
+
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
+                                const std::vector<int>& recipients, int64_t mtime,
+                                MessageKind kind) {
+  if (recipients.empty()) return {};
+  const std::string data = JoinCrLf(lines);
+  self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
+  const std::vector<int> by_file = HandOver(self, data, recipients, mtime, kind);
+  if (by_file.empty()) return recipients;
+  const std::vector<int> filed = PublishFiles(self, data, by_file, mtime);
+  // In the order of the recipients: those handed the datagram, and those
+  // whose file was published.
+  std::vector<int> reached;
+  size_t missed = 0, got = 0;
+  for (int k : recipients) {
+    if (missed < by_file.size() && by_file[missed] == k) {
+      ++missed;
+      if (got < filed.size() && filed[got] == k) {
+        ++got;
+        reached.push_back(k);
+      }
+      continue;
+    }
     reached.push_back(k);
   }
   return reached;
