@@ -18,7 +18,7 @@ enum class Recipients { kOthers, kEverybody };
 // returns.
 int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who,
                 MessageKind kind) {
-  NodeDirectory dir(self, NodeDirectory::ListingRefresh::kAfterwards);
+  NodeDirectory dir(self, NodeDirectory::Refresh::kAfterwards);
   const int sender = self.Node();
   const int64_t stamp = NextMessageStamp(self);
   std::vector<int> recipients;
@@ -28,7 +28,8 @@ int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipi
     recipients.push_back(k);
   }
   PublishMessage(self, lines, recipients, stamp, kind);
-  dir.RefreshListing();
+  // What the lookups left for later: out of the recipients' way.
+  dir.RefreshAfterwards();
   return stamp;
 }
 

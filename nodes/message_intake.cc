@@ -67,16 +67,24 @@ Status ProblemOfName(const FileInfo& info) {
   return Status();
 }
 
-// The messages door.held holds, in the order written; those that are none
-// are dropped and counted.
+// The messages door.held holds and those still waiting in the socket, in
+// the order written; those that are none are dropped and counted.
 std::vector<MessageFile> TakeHeld(NodeSession& self) {
   std::vector<MessageFile> taken;
   Door& door = self.door;
-  if (door.held.empty() && door.datagrams_dropped == 0) return taken;
+  if (door.held.empty() && door.datagrams_dropped == 0 && !door.messages) return taken;
+  std::vector<std::string> all = door.held.TakeAll();
+  // What still waits in the socket (while the store was full its queue
+  // filled, and files were written after it) is older than the files heard
+  // of since: it is taken now, before they are shown.
+  if (door.messages) {
+    door.messages->Drain(door.held, door.datagrams_dropped);
+    for (std::string& bytes : door.held.TakeAll()) all.push_back(std::move(bytes));
+  }
   DroppedDatagrams& dropped = self.dropped_datagrams;
   dropped.count += door.datagrams_dropped;
   door.datagrams_dropped = 0;
-  for (std::string& bytes : door.held.TakeAll()) {
+  for (std::string& bytes : all) {
     MessageDatagram message;
     if (!ParseMessageDatagram(bytes, message)) {
       ++dropped.count;

@@ -1,5 +1,6 @@
 #include "nodes/message_intake.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <fstream>
 
+#include "nodes/message_datagram.h"
 #include "nodes/node_fixture_test.h"
 #include "session/sysop_log.h"
 #include "tests/support/faulty_file_system.h"
@@ -97,6 +99,62 @@ TEST_F(MessageIntakeTest, APlainFileOfAMessagesSizeIsNoProblem) {
   EXPECT_EQ(large.error(), EFBIG);
   // Gone: the read decides.
   EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000009.4")).ok());
+}
+
+// A file stamped `stamp_ns` (its modification time, as a sender sets it).
+void Stamp(const std::string& path, int64_t stamp_ns) {
+  const timespec times[2] = {{stamp_ns / 1'000'000'000, stamp_ns % 1'000'000'000},
+                             {stamp_ns / 1'000'000'000, stamp_ns % 1'000'000'000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(MessageIntakeTest, DatagramsAndFilesAreTakenTogetherInTheOrderWrittenEachOnce) {
+  const int64_t t0 = 1772548205000000000;
+  Put("PU143005.4", "file one\r\n");
+  Stamp(P("PU143005.4"), t0 + 10);
+  Put("PU143006.4", "file two\r\n");
+  Stamp(P("PU143006.4"), t0 + 30);
+  // Handed over by two senders whose datagrams crossed; one equal to a
+  // file's stamp comes after the file.
+  t.door.held.Add(FormatMessageDatagram({7, t0 + 40, MessageKind::kPublic, "dgram 40\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({2, t0 + 5, MessageKind::kPublic, "dgram 5\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({3, t0 + 30, MessageKind::kAction, "dgram 30\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({3, t0 + 20, MessageKind::kPrivate, "a\r\nb\r\n"}));
+  ASSERT_TRUE(MessagesHeld(node));
+  const MessageIntake intake =
+      TakeMessages(node, {"PU143005.4", "PU143006.4"}, MessageNames::kHeard);
+  std::vector<std::string> shown;
+  for (const MessageFile& m : intake.read) {
+    for (const std::string& line : m.lines) shown.push_back(line);
+    EXPECT_EQ(m.ByDatagram(), m.name.empty());
+  }
+  EXPECT_THAT(shown,
+              ElementsAre("dgram 5", "file one", "a", "b", "file two", "dgram 30", "dgram 40"));
+  EXPECT_EQ(intake.read[2].stamp_ns, t0 + 20);
+  EXPECT_EQ(intake.read[1].stamp_ns, t0 + 10);
+  // Taken once: nothing is held any more, and a datagram has nothing to
+  // remove.
+  EXPECT_FALSE(MessagesHeld(node));
+  EXPECT_TRUE(TakeMessages(node, {}, MessageNames::kHeard).read.empty());
+  EXPECT_EQ(RemoveMessage(node, intake.read[0]), 0);
+  EXPECT_TRUE(Has("PU143005.4"));
+}
+
+TEST_F(MessageIntakeTest, DatagramsThatAreNoMessageAreDroppedAndToldOnce) {
+  t.door.held.Add("PU143005.4");
+  t.door.held.Add("GABMSG9 1 1 P\r\nx\r\n");
+  t.door.held.Add(FormatMessageDatagram({2, 9, MessageKind::kPublic, "real\r\n"}));
+  t.door.datagrams_dropped = 1;  // one too long for the socket's reader
+  const MessageIntake intake = TakeMessages(node, {}, MessageNames::kHeard);
+  ASSERT_EQ(intake.read.size(), 1u);
+  EXPECT_THAT(intake.read[0].lines, ElementsAre("real"));
+  EXPECT_EQ(node.dropped_datagrams.count, 3u);
+  t.door.held.Add("junk again");
+  TakeMessages(node, {}, MessageNames::kHeard);
+  EXPECT_EQ(node.dropped_datagrams.count, 4u);
+  const std::string log = Get(kSysopLogName);
+  EXPECT_THAT(log, HasSubstr("MSG4.SCK was no message of this door"));
+  EXPECT_EQ(log.find("MSG4.SCK"), log.rfind("MSG4.SCK"));
 }
 
 }  // namespace

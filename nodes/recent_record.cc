@@ -134,7 +134,7 @@ Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const st
     } else {
       record = ParseRecentRecord(data);
     }
-    rewrite = record.damaged || record.entries.size() >= kRecentKept;
+    rewrite = record.damaged || record.entries.size() >= kRecentTrimAt;
   }
 
   if (!rewrite) {

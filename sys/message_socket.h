@@ -114,7 +114,7 @@ class MessageSender : public DatagramSender {
  public:
   // The most sockets a sender keeps; a fan-out that would need more sends
   // the rest by file (ENOBUFS).
-  static constexpr size_t kMaxSockets = 8;
+  static constexpr size_t kMaxSockets = 16;
   // The buffer each socket asks for (the system may give less).
   static constexpr int kSocketBufferBytes = 1 << 20;
 
