@@ -157,5 +157,37 @@ TEST_F(MessageIntakeTest, DatagramsThatAreNoMessageAreDroppedAndToldOnce) {
   EXPECT_EQ(log.find("MSG4.SCK"), log.rfind("MSG4.SCK"));
 }
 
+TEST_F(MessageIntakeTest, WhatWaitsInTheSocketBehindAFullStoreIsTakenBeforeLaterFiles) {
+  // The caller typed while 120 lines came: 100 held, the socket's queue
+  // full behind them, and files for the rest.
+  ASSERT_TRUE(MessageSocket::Open(t.door.door_dir, 4, t.door.messages).ok());
+  const int64_t t0 = 1772548205000000000;
+  auto datagram = [&](int i) {
+    return FormatMessageDatagram({2, t0 + i, MessageKind::kPublic, std::to_string(i) + "\r\n"});
+  };
+  int i = 0;
+  for (; !t.door.held.full(); ++i) t.door.held.Add(datagram(i));
+  MessageSender sender;
+  std::vector<std::string> queued;
+  for (;; ++i) {
+    queued.push_back(datagram(i));
+    std::vector<DatagramSend> one{{4, queued.back(), 0}};
+    sender.Send(t.door.door_dir, one);
+    if (one[0].err != 0) break;  // this one's sender writes its file
+  }
+  ASSERT_GT(queued.size(), 1u);
+  std::vector<std::string> names;
+  for (int k = 0; k < 3; ++k, ++i) {
+    const std::string name = "PU1430" + std::to_string(10 + k) + ".4";
+    Put(name, std::to_string(i) + "\r\n");
+    Stamp(P(name), t0 + i);
+    names.push_back(name);
+  }
+  const MessageIntake intake = TakeMessages(node, names, MessageNames::kHeard);
+  ASSERT_EQ(int(intake.read.size()), i);
+  for (int k = 0; k < i; ++k)
+    EXPECT_THAT(intake.read[size_t(k)].lines, ElementsAre(std::to_string(k)));
+}
+
 }  // namespace
 }  // namespace gabline
