@@ -109,6 +109,23 @@ bool SysopChatFromPrompt(Door& door) {
   return false;
 }
 
+// Shows what waits for this node: after a full search, or just what the
+// waits heard of and the messages handed over. What is shown stays in
+// chat.shown, for the prompt printed below it to go out in the same write
+// (CommandPrompt sends it). True when anything was shown.
+bool ShowWaiting(ChatSession& chat, int64_t now, bool search_all, bool trusted) {
+  chat.shown.emplace(chat.door);
+  bool shown = false;
+  try {
+    shown = search_all ? SearchAll(chat, now, trusted) : ShowHeardIncoming(chat);
+  } catch (...) {
+    chat.shown.reset();  // what was shown goes out before the failure's report
+    throw;
+  }
+  if (!shown) chat.shown.reset();
+  return shown;
+}
+
 }  // namespace
 
 long DrawsDue(IdlePace& pace, int64_t now_ms) {
@@ -166,13 +183,9 @@ bool IdleUntilKey(ChatSession& chat) {
       TakeWatchedNames(door);
       search_all = door.heard.overflow;
     }
-    if (search_all) {
-      if (SearchAll(chat, now, trusted)) return false;
-    } else if (!door.heard.names.empty() || MessagesHeld(chat)) {
-      // The names the waits heard of and the messages handed over: no
-      // search.
-      if (ShowHeardIncoming(chat)) return false;
-    }
+    if ((search_all || !door.heard.names.empty() || MessagesHeld(chat)) &&
+        ShowWaiting(chat, now, search_all, trusted))
+      return false;
     if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;
 
     // Sleep until the time checks or the safety net are next due; keys,

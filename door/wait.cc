@@ -181,6 +181,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       wake.local_input = console.KeyWaiting();
     }
     if (set.Ready(set.channel)) {
+      door.io.channel->NoteInputReady();
       wake.caller_input = for_input;
       // Asked for no input, the caller's descriptor speaks only of a hang-up
       // (the other side closed): a lost carrier, even before the channel has

@@ -21,13 +21,16 @@ int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipi
   NodeDirectory dir(self, NodeDirectory::Refresh::kAfterwards);
   const int sender = self.Node();
   const int64_t stamp = NextMessageStamp(self);
-  std::vector<int> recipients;
+  const std::string data = JoinCrLf(lines);
+  // Each recipient is handed the message as soon as its tests are made
+  // (in small batches); files for those it did not reach come after.
+  MessageHandOver hand(self, data, stamp, kind);
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == sender) continue;
     if (!dir.IsPresent(k) || dir.HasLockedOut(k, sender)) continue;
-    recipients.push_back(k);
+    hand.Add(k);
   }
-  PublishMessage(self, lines, recipients, stamp, kind);
+  PublishMessageFiles(self, data, hand.Finish(), stamp);
   // What the lookups left for later: out of the recipients' way.
   dir.RefreshAfterwards();
   return stamp;

@@ -72,12 +72,13 @@ Status ProblemOfName(const FileInfo& info) {
 std::vector<MessageFile> TakeHeld(NodeSession& self) {
   std::vector<MessageFile> taken;
   Door& door = self.door;
-  if (door.held.empty() && door.datagrams_dropped == 0 && !door.messages) return taken;
+  if (door.held.empty() && door.datagrams_dropped == 0) return taken;
+  const bool was_full = door.held.full();
   std::vector<std::string> all = door.held.TakeAll();
-  // What still waits in the socket (while the store was full its queue
-  // filled, and files were written after it) is older than the files heard
-  // of since: it is taken now, before they are shown.
-  if (door.messages) {
+  // While the store was full the socket was left unread: its queue filled,
+  // and files were written after it. What waits there is older than those,
+  // so it is taken now, before they are shown.
+  if (was_full && door.messages) {
     door.messages->Drain(door.held, door.datagrams_dropped);
     for (std::string& bytes : door.held.TakeAll()) all.push_back(std::move(bytes));
   }

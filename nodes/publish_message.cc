@@ -92,11 +92,18 @@ Linked LinkFor(NodeSession& self, TempMessage& temp, const std::string& base, in
   }
 }
 
-// Publishes the message file to each of `recipients`; returns the nodes it
-// reached.
-std::vector<int> PublishFiles(NodeSession& self, const std::string& data,
-                              const std::vector<int>& recipients, int64_t mtime) {
+DatagramSender& SenderOf(Door& door) {
+  if (door.io.datagrams != nullptr) return *door.io.datagrams;
+  if (!door.sender) door.sender = std::make_unique<MessageSender>();
+  return *door.sender;
+}
+
+}  // namespace
+
+std::vector<int> PublishMessageFiles(NodeSession& self, const std::string& data,
+                                     const std::vector<int>& recipients, int64_t mtime) {
   std::vector<int> reached;
+  if (recipients.empty()) return reached;
   const std::string base = MessageBase(self.door.io.clock->Now());
   TempMessage temp(self, data, mtime);
   bool links = true;
@@ -114,25 +121,35 @@ std::vector<int> PublishFiles(NodeSession& self, const std::string& data,
   return reached;
 }
 
-DatagramSender& SenderOf(Door& door) {
-  if (door.io.datagrams != nullptr) return *door.io.datagrams;
-  if (!door.sender) door.sender = std::make_unique<MessageSender>();
-  return *door.sender;
+MessageHandOver::MessageHandOver(NodeSession& self, const std::string& data, int64_t stamp,
+                                 MessageKind kind)
+    : self_(self), datagram_(FormatMessageDatagram({self.Node(), stamp, kind, data})) {
+  batch_.reserve(kBatch);
 }
 
-}  // namespace
+void MessageHandOver::Add(int node) {
+  batch_.push_back(DatagramSend{node, datagram_, 0});
+  if (batch_.size() >= kBatch) Send();
+}
+
+void MessageHandOver::Send() {
+  if (batch_.empty()) return;
+  SenderOf(self_.door).Send(self_.door.door_dir, batch_);
+  for (const DatagramSend& s : batch_)
+    if (s.err != 0) missed_.push_back(s.node);
+  batch_.clear();
+}
+
+std::vector<int> MessageHandOver::Finish() {
+  Send();
+  return std::move(missed_);
+}
 
 std::vector<int> HandOver(NodeSession& self, const std::string& data, const std::vector<int>& nodes,
                           int64_t stamp, MessageKind kind) {
-  const std::string datagram = FormatMessageDatagram({self.Node(), stamp, kind, data});
-  std::vector<DatagramSend> sends;
-  sends.reserve(nodes.size());
-  for (int k : nodes) sends.push_back(DatagramSend{k, datagram, 0});
-  SenderOf(self.door).Send(self.door.door_dir, sends);
-  std::vector<int> missed;
-  for (const DatagramSend& s : sends)
-    if (s.err != 0) missed.push_back(s.node);
-  return missed;
+  MessageHandOver hand(self, data, stamp, kind);
+  for (int k : nodes) hand.Add(k);
+  return hand.Finish();
 }
 
 std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
@@ -148,7 +165,7 @@ std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string
   self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
   const std::vector<int> by_file = HandOver(self, data, recipients, mtime, kind);
   if (by_file.empty()) return recipients;
-  const std::vector<int> filed = PublishFiles(self, data, by_file, mtime);
+  const std::vector<int> filed = PublishMessageFiles(self, data, by_file, mtime);
   // In the order of the recipients: those handed the datagram, and those
   // whose file was published.
   std::vector<int> reached;

@@ -36,10 +36,36 @@ std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string
                                 const std::vector<int>& recipients, int64_t stamp,
                                 MessageKind kind = MessageKind::kPublic);
 
-// Hands the message (`data`: its lines, each ended by CR LF) to each of
-// `nodes` by datagram, in one batch; returns the nodes it did not reach, in
-// order, for their files.
+// A message handed over by datagram to recipients as a fan-out finds them:
+// the datagram is made once, and every kBatch recipients go out in one
+// batch, so the first ones need not wait for the last ones' tests.
+class MessageHandOver {
+ public:
+  static constexpr size_t kBatch = 8;
+  // `data`: the message's lines, each ended by CR LF.
+  MessageHandOver(NodeSession& self, const std::string& data, int64_t stamp, MessageKind kind);
+  // Hands the message to `node` (with the batch it completes).
+  void Add(int node);
+  // Sends what is left; the nodes it did not reach, in order, for their
+  // files.
+  std::vector<int> Finish();
+
+ private:
+  void Send();
+  NodeSession& self_;
+  std::string datagram_;
+  std::vector<DatagramSend> batch_;
+  std::vector<int> missed_;
+};
+
+// MessageHandOver for `nodes` at once.
 std::vector<int> HandOver(NodeSession& self, const std::string& data, const std::vector<int>& nodes,
                           int64_t stamp, MessageKind kind);
+
+// Publishes the message file holding `data` (its lines, each ended by CR
+// LF), stamped `stamp`, to each of `nodes` (those the datagram did not
+// reach); returns the nodes it reached.
+std::vector<int> PublishMessageFiles(NodeSession& self, const std::string& data,
+                                     const std::vector<int>& nodes, int64_t stamp);
 
 }  // namespace gabline

@@ -22,6 +22,18 @@ constexpr size_t kMaxKeys = 64 * 1024;
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;
 // A blocking terminal takes this much after POLLOUT without waiting.
 constexpr size_t kTtyChunk = 512;
+// A question whether a key waits, within this long of a look that found
+// nothing, is answered from that look: a wake-up asks several times in a
+// row, a poll() on a terminal costs a flush of its input work each time,
+// and the door's blocking wait watches the descriptor anyway (a key that
+// arrives meanwhile ends it at once). Carrier checks and output always
+// look, so a hang-up and the caller's XOFF are seen as before.
+constexpr int64_t kLookAgainNs = 200'000;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 bool IsSocket(int fd) {
   struct stat st;
@@ -96,14 +108,24 @@ void FdChannel::MarkLost() {
   out_head_ = 0;
 }
 
-bool FdChannel::ReadOnce() {
-  pollfd p{in_fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;  // nothing, or a signal: look again later
-  if (p.revents & POLLNVAL) {
-    MarkLost();
-    return false;
+bool FdChannel::ReadOnce(bool keys_only) {
+  if (!input_ready_) {
+    const int64_t now = SteadyNs();
+    if (keys_only && now - empty_look_ns_ < kLookAgainNs) return false;
+    pollfd p{in_fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {  // nothing, or a signal: look again later
+      empty_look_ns_ = now;
+      return false;
+    }
+    if (p.revents & POLLNVAL) {
+      MarkLost();
+      return false;
+    }
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
   }
-  if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  // Ready: a read returns at once (the wait's news holds for one read).
+  input_ready_ = false;
+  empty_look_ns_ = INT64_MIN / 2;
   char buf[4096];
   const ssize_t n =
       in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT) : read(in_fd_, buf, sizeof buf);
@@ -144,9 +166,9 @@ void FdChannel::CheckOutputSide() {
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) MarkLost();
 }
 
-void FdChannel::Pump() {
+void FdChannel::Pump(bool keys_only) {
   if (!attached_ || lost_) return;
-  for (int i = 0; i < 4 && ReadOnce(); ++i) {
+  for (int i = 0; i < 4 && ReadOnce(keys_only); ++i) {
   }
   if (!lost_ && ModemCarrierDown()) MarkLost();
   if (!lost_) CheckOutputSide();
@@ -263,7 +285,7 @@ void FdChannel::ComPurge() {
 
 int FdChannel::ComCharWaiting() {
   if (!attached_) return 0;
-  Pump();
+  Pump(true);
   return keys_.empty() ? 0 : 1;
 }
 
