@@ -96,6 +96,7 @@ bool OwnMessageName(std::string_view ext, std::string_view name) {
 bool DrainWatch(Door& door, const NameFilter& own) {
   DirWatch* watch = door.io.watch;
   if (watch == nullptr || !watch->Handle().valid()) return false;
+  door.watch_taken_in = true;
   std::vector<std::string> names;
   bool overflow = false;
   const bool any = watch->DrainMatching(own, names, overflow);
@@ -170,6 +171,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       rest_ends = true;
     }
     // The wait itself: a hang-up signal ends it early and counts as ready.
+    door.watch_taken_in = false;
     const WaitResult woke = events.Wait(set.items, wait_ms);
     const int ready = woke.ready + (woke.signalled ? 1 : 0);
 
@@ -199,7 +201,10 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (set.Ready(set.watch) && !wake.dir_changed && WatchMayRest(door))
       door.watch_rest_until_ms = clock.MonotonicMs() + kWatchRestMs;
     const bool signalled = woke.signalled;
-    if (CarrierGone(door)) wake.hangup = true;
+    // A poll that watched the line and did not report it saw no hang-up:
+    // only the signals and a line that woke the wait need a look.
+    const bool line_quiet = set.channel >= 0 && !set.Ready(set.channel);
+    if (line_quiet ? TakeHangupSignal(door) : CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
     bool nothing = !console_ready && !wake.caller_input && !wake.local_input && !wake.dir_changed &&
@@ -221,7 +226,11 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
 
 }  // namespace
 
-bool TakeWatchedNames(Door& door) { return DrainWatch(door, OwnMessageFilter(door)); }
+bool TakeWatchedNames(Door& door) {
+  // Taken in by the wait that just ended: what came since is for the next.
+  if (door.watch_taken_in) return false;
+  return DrainWatch(door, OwnMessageFilter(door));
+}
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
 

@@ -150,6 +150,9 @@ struct Door {
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // The watch's queue was taken in since the last wait began (its names
+  // are in door.heard).
+  bool watch_taken_in = false;
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;

@@ -26,8 +26,9 @@ constexpr size_t kTtyChunk = 512;
 // nothing, is answered from that look: a wake-up asks several times in a
 // row, a poll() on a terminal costs a flush of its input work each time,
 // and the door's blocking wait watches the descriptor anyway (a key that
-// arrives meanwhile ends it at once). Carrier checks and output always
-// look, so a hang-up and the caller's XOFF are seen as before.
+// arrives meanwhile ends it at once). Output always looks, so the
+// caller's XOFF is seen as before; a carrier check looks unless a write
+// went through just now.
 constexpr int64_t kLookAgainNs = 200'000;
 
 int64_t SteadyNs() {
@@ -201,6 +202,7 @@ void FdChannel::WriteSome() {
     if (n > 0) {
       out_head_ += size_t(n);
       stalled_ = false;
+      wrote_ns_ = SteadyNs();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -269,6 +271,9 @@ void FdChannel::ComSendString(std::string_view text) {
 
 int FdChannel::ComCarrierLost() {
   if (!attached_) return 0;
+  // The line took a write a moment ago and nothing waits to go: it was
+  // there then, and a hang-up since ends the door's next wait at once.
+  if (!lost_ && !Pending() && SteadyNs() - wrote_ns_ < kLookAgainNs) return 0;
   Pump();
   return lost_ ? 1 : 0;
 }
@@ -291,7 +296,7 @@ int FdChannel::ComCharWaiting() {
 
 int FdChannel::ComReadChar() {
   if (!attached_) return 0;
-  if (keys_.empty()) Pump();
+  if (keys_.empty()) Pump(true);
   if (keys_.empty()) return 0;
   const unsigned char c = static_cast<unsigned char>(keys_.front());
   keys_.pop_front();

@@ -100,8 +100,10 @@ class FdChannel : public CallerChannel {
   bool stalled_ = false;  // the last write found no room
   // The wait saw input on the descriptor: read without a poll of its own.
   bool input_ready_ = false;
-  // When a look last found nothing (the steady clock, ns).
+  // When a look last found nothing, and when a write last went through
+  // (the steady clock, ns).
   int64_t empty_look_ns_ = INT64_MIN / 2;
+  int64_t wrote_ns_ = INT64_MIN / 2;
 };
 
 }  // namespace gabline

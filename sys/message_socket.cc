@@ -26,7 +26,8 @@ int TargetProblem(const char* path) {
   struct stat st {};
   if (lstat(path, &st) != 0) return errno;
   if (!S_ISSOCK(st.st_mode)) return ENOTSOCK;
-  if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) return EACCES;
+  static const uid_t this_account = geteuid();  // never changes while the door runs
+  if (st.st_uid != this_account || (st.st_mode & 077) != 0) return EACCES;
   return 0;
 }
 
@@ -83,21 +84,33 @@ MessageSocket::~MessageSocket() {
 WaitHandle MessageSocket::Handle() const { return DescriptorHandles::Of(fd_); }
 
 bool MessageSocket::Drain(HeldDatagrams& held, uint64_t& dropped) {
+  // Several datagrams a call: a wake-up mostly finds one, and learns in the
+  // same call that no more wait.
+  constexpr size_t kAtOnce = 8;
+  static char bufs[kAtOnce][kMaxMessageDatagramBytes];
   bool any = false;
-  // One more byte than the largest datagram, so a longer one shows.
-  static char buf[kMaxMessageDatagramBytes + 1];
   while (!held.full()) {
-    const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
+    const size_t room = std::min(kAtOnce, HeldDatagrams::kMaxCount - held.datagrams.size());
+    mmsghdr msgs[kAtOnce] = {};
+    iovec iov[kAtOnce];
+    for (size_t i = 0; i < room; ++i) {
+      iov[i] = iovec{bufs[i], sizeof bufs[i]};
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
     }
-    if (size_t(n) > kMaxMessageDatagramBytes) {
-      ++dropped;
-      continue;
+    const int n = recvmmsg(fd_, msgs, unsigned(room), MSG_DONTWAIT, nullptr);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      // Longer than the largest datagram: cut short, so no message.
+      if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) {
+        ++dropped;
+        continue;
+      }
+      held.Add(std::string(bufs[i], msgs[i].msg_len));
+      any = true;
     }
-    held.Add(std::string(buf, size_t(n)));
-    any = true;
+    if (size_t(n) < room) break;  // nothing more waits
   }
   return any;
 }
