@@ -540,7 +540,13 @@ std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, con
   RunFigures fig;
   fig.name = name;
   if (!StartDoors(o, dir, farm, setup.watch, o.nodes, fig)) return std::nullopt;
-  if (idle_s > 0) fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  if (idle_s > 0) {
+    // Within 5 s of a change of the door directory (the joins changed it)
+    // every node searches it (again once the change is 2 s old, as a
+    // stamp may be that coarse): that belongs to the joins, not to idling.
+    PumpFor(farm, 8000);
+    fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  }
   FileDeliveries files(dir.door);
   DoorMessages(farm, messages, fig, setup.lines == 1, setup.lines);
   fig.by_file = files.Count();
@@ -930,11 +936,15 @@ IrcFigures IrcRun(int clients_n, int messages) {
   const int port = FreePort();
   const std::string conf = dir + "/ngircd.conf";
   WriteFile(dir + "/motd", "bench\n");
+  // Started as root, the server would switch to another account, and its
+  // CPU clock could no longer be read: it keeps the harness's own.
+  const std::string account =
+      "ServerUID = " + std::to_string(getuid()) + "\nServerGID = " + std::to_string(getgid()) + "\n";
   WriteFile(conf,
             "[Global]\n"
             "Name = bench.irc.local\n"
-            "Info = bench\n"
-            "Listen = 127.0.0.1\n"
+            "Info = bench\n" +
+                account + "Listen = 127.0.0.1\n"
             "Ports = " +
                 std::to_string(port) +
                 "\n"
