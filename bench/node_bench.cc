@@ -1,7 +1,8 @@
 // The door's figures at 100 nodes, measured on real processes: idle CPU,
 // delivery and echo latency (a one-line and an 18-line message), the CPU
 // one message wakes, the deliveries that fell back to files, resident set
-// and private memory, start-up CPU; the same again without the sysop's
+// and private memory, start-up CPU, the CPU of the sysop's view watching
+// the idle nodes; the same again without the sysop's
 // settings, beside 10,000 unrelated files and without trusted notification;
 // the latency as the number of nodes grows; and the comparison rows of the
 // same run: the datagram floor (minimal programs that hand a message to
@@ -11,7 +12,7 @@
 // minimal clients as the door has nodes.
 //
 //   node_bench --gabline PATH [--shim PATH] [--settings GABLINE.INI]
-//              [--nodes N] [--idle-s S] [--messages M] [--quick]
+//              [--nodes N] [--idle-s S] [--view-s S] [--messages M] [--quick]
 //              [--fanout-ms X --fanout-big-ms Y] [--key-rows]
 //   node_bench --floor-node NODE NODES DIR      (the file floor's node)
 //   node_bench --dgram-floor-node NODE NODES DIR (the datagram floor's node)
@@ -71,6 +72,9 @@ struct Options {
   int nodes = 100;
   int idle_s = 30;
   int messages = 200;
+  // The sysop's view is watched for a minute and a second: every node's
+  // time left changes once in it, as in any minute of an idle evening.
+  int view_s = 61;
   int untrusted_idle_s = 10;
   int untrusted_messages = 40;
   int irc_messages = 100;
@@ -130,6 +134,7 @@ struct RunFigures {
   // Deliveries that went by message file (each a name made for a
   // recipient): -1 when not counted.
   long by_file = -1;
+  double view_cpu_pct = NAN;  // the sysop's view watching the idle nodes
 };
 
 std::string Fmt(double x, int prec = 2) {
@@ -521,12 +526,31 @@ void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo, int l
   fig.echo_p99_ms = echo_ms.Pct(99);
 }
 
+// The sysop's view (gabline MONITOR on a terminal of its own) watching the
+// farm's idle nodes: its CPU over `seconds`, in per cent of one core, once
+// it has drawn them and every node's watch has said its status.
+double ViewCpuPct(const Options& o, BenchDir& dir, PtyFarm& farm, int seconds) {
+  const size_t view = farm.Start(0, dir.door, {o.gabline, "MONITOR"}, {"TERM=xterm"});
+  if (!farm.WaitFor(view, "Enter/0-9 attach", 20000)) {
+    fprintf(stderr, "the sysop's view did not come up; it sent:\n%s\n",
+            farm[view].text.substr(0, 2000).c_str());
+    return NAN;
+  }
+  PumpFor(farm, 3000);
+  const int64_t c0 = ProcessCpuNs(farm[view].pid), t0 = NowNs();
+  PumpFor(farm, seconds * 1000);
+  const int64_t c1 = ProcessCpuNs(farm[view].pid), t1 = NowNs();
+  if (c0 < 0 || c1 < 0) return NAN;
+  return 100.0 * double(c1 - c0) / double(t1 - t0);
+}
+
 // How a door run is set up beyond its size.
 struct DoorSetup {
   int unrelated = 0;  // unrelated files in the door directory
   Watch watch = Watch::kTrusted;
   bool settings = true;  // with Options::settings as GABLINE.INI
   int lines = 1;         // lines per message
+  int view_s = 0;        // the sysop's view watched this long afterwards
 };
 
 std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, const DoorSetup& setup,
@@ -550,6 +574,8 @@ std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, con
   FileDeliveries files(dir.door);
   DoorMessages(farm, messages, fig, setup.lines == 1, setup.lines);
   fig.by_file = files.Count();
+  // Last, so that it is no node of the messages' rounds.
+  if (setup.view_s > 0) fig.view_cpu_pct = ViewCpuPct(o, dir, farm, setup.view_s);
   farm.StopAll();
   return fig;
 }
@@ -938,14 +964,15 @@ IrcFigures IrcRun(int clients_n, int messages) {
   WriteFile(dir + "/motd", "bench\n");
   // Started as root, the server would switch to another account, and its
   // CPU clock could no longer be read: it keeps the harness's own.
-  const std::string account =
-      "ServerUID = " + std::to_string(getuid()) + "\nServerGID = " + std::to_string(getgid()) + "\n";
+  const std::string account = "ServerUID = " + std::to_string(getuid()) +
+                              "\nServerGID = " + std::to_string(getgid()) + "\n";
   WriteFile(conf,
             "[Global]\n"
             "Name = bench.irc.local\n"
             "Info = bench\n" +
-                account + "Listen = 127.0.0.1\n"
-            "Ports = " +
+                account +
+                "Listen = 127.0.0.1\n"
+                "Ports = " +
                 std::to_string(port) +
                 "\n"
                 "MotdFile = " +
@@ -1096,12 +1123,14 @@ struct KeyRows {
   IrcFigures irc;
 };
 
-void KeyTable(const KeyRows& k) {
+// `fl`: the file floor of the same run, when it was measured.
+void KeyTable(const KeyRows& k, const RunFigures* fl = nullptr) {
   const RunFigures &d = k.door, &f = k.dgram;
-  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(f.lat_median_ms, 3), "",
-      Fmt(k.irc.median_ms, 3), "", "");
-  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(f.lat_p99_ms, 3), "",
-      Fmt(k.irc.p99_ms, 3), "", "");
+  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(f.lat_median_ms, 3),
+      fl ? Fmt(fl->lat_median_ms, 3) : "", Fmt(k.irc.median_ms, 3), "< 2",
+      Met(d.lat_median_ms < 2.0));
+  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(f.lat_p99_ms, 3),
+      fl ? Fmt(fl->lat_p99_ms, 3) : "", Fmt(k.irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
   Row("  ratio to the datagram floor (median / p99)",
       Ratio(d.lat_median_ms, f.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, f.lat_p99_ms), "", "",
       "", "<= 1.3x",
@@ -1110,8 +1139,9 @@ void KeyTable(const KeyRows& k) {
   Row("  ratio to IRC (median / p99)",
       Ratio(d.lat_median_ms, k.irc.median_ms) + " / " + Ratio(d.lat_p99_ms, k.irc.p99_ms), "", "",
       "", "median <= 1.5x", Met(Within(d.lat_median_ms, k.irc.median_ms, 1.5)));
-  Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(f.wake_cpu_ms, 2), "",
-      Fmt(k.irc.wake_cpu_ms, 2), "", "");
+  Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(f.wake_cpu_ms, 2),
+      fl ? Fmt(fl->wake_cpu_ms, 2) : "", Fmt(k.irc.wake_cpu_ms, 2), "< 10",
+      Met(d.wake_cpu_ms < 10.0));
   Row("  ratio to the datagram floor", Ratio(d.wake_cpu_ms, f.wake_cpu_ms), "", "", "", "<= 1.3x",
       Met(Within(d.wake_cpu_ms, f.wake_cpu_ms, 1.3)));
   const RunFigures &d18 = k.door18, &f18 = k.dgram18;
@@ -1148,14 +1178,10 @@ void Report(const Options& o, const KeyRows& k, const RunFigures& fl,
   Header(o, "Door figures");
   Row("idle CPU, all nodes, % of a core", Fmt(d.idle_cpu_pct, 3), Fmt(df.idle_cpu_pct, 3),
       Fmt(fl.idle_cpu_pct, 3), "-", "< 1", Met(d.idle_cpu_pct < 1.0));
-  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(df.lat_median_ms, 3),
-      Fmt(fl.lat_median_ms, 3), Fmt(k.irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
-  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(df.lat_p99_ms, 3),
-      Fmt(fl.lat_p99_ms, 3), Fmt(k.irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
-  KeyTable(k);
-  Row("  file floor: latency / CPU ratio to it",
+  KeyTable(k, &fl);
+  Row("  ratio to the file floor (median / CPU)",
       Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.wake_cpu_ms, fl.wake_cpu_ms), "",
-      Fmt(fl.wake_cpu_ms, 2) + " ms CPU", "", "", "");
+      "", "", "", "");
   if (o.fanout_ms >= 0)
     Row("fan-out DeliverPublic to 99 copies, ms", Fmt(o.fanout_ms, 3), "-", "-", "-", "< 1.5",
         Met(o.fanout_ms < 1.5));
@@ -1192,6 +1218,8 @@ void Report(const Options& o, const KeyRows& k, const RunFigures& fl,
         Ratio(big->wake_cpu_ms, d.wake_cpu_ms));
     Row("10k files: within 1.2x", "", "", "", "", "", Met(ok));
   }
+  Row("sysop's view on idle nodes, % core", Fmt(d.view_cpu_pct, 4), "-", "-", "-", "< 0.1",
+      Met(d.view_cpu_pct < 0.1));
   Row("resident set of a node, MB (max)", WithMax(d.rss_mb, d.rss_max_mb), Fmt(df.rss_mb, 2),
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
   Row("private memory of a node, MB (max)", WithMax(d.private_mb, d.private_max_mb),
@@ -1238,10 +1266,10 @@ void Report(const Options& o, const KeyRows& k, const RunFigures& fl,
 }
 
 // The key rows alone: for repeats, and for a run pinned to a few cores.
-bool RunKeyRows(const Options& o, KeyRows& k, int idle_s) {
+bool RunKeyRows(const Options& o, KeyRows& k, int idle_s, int view_s = 0) {
   auto dg = FloorRun(o, Floor::kDatagrams, idle_s, o.dgram_floor_messages);
   k.irc = IrcRun(o.nodes, o.irc_messages);
-  auto d = DoorRun(o, "door", DoorSetup{}, idle_s, o.messages);
+  auto d = DoorRun(o, "door", DoorSetup{.view_s = view_s}, idle_s, o.messages);
   auto dg18 = FloorRun(o, Floor::kDatagrams, 0, o.long_messages, 18);
   auto d18 = DoorRun(o, "door, 18 lines", DoorSetup{.lines = 18}, 0, o.long_messages);
   if (!dg || !d || !dg18 || !d18) {
@@ -1279,6 +1307,8 @@ int Main(int argc, char** argv) {
       o.nodes = atoi(next().c_str());
     else if (a == "--idle-s")
       o.idle_s = atoi(next().c_str());
+    else if (a == "--view-s")
+      o.view_s = atoi(next().c_str());
     else if (a == "--messages")
       o.messages = atoi(next().c_str());
     else if (a == "--big-messages")
@@ -1295,6 +1325,7 @@ int Main(int argc, char** argv) {
       o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
       o.idle_s = 5;
+      o.view_s = 5;
       o.messages = 30;
       o.untrusted_idle_s = 3;
       o.untrusted_messages = 5;
@@ -1323,13 +1354,16 @@ int Main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (o.door_only) {
     std::optional<RunFigures> d =
-        DoorRun(o, "door", DoorSetup{.unrelated = o.door_only_unrelated}, o.idle_s, o.messages);
+        DoorRun(o, "door", DoorSetup{.unrelated = o.door_only_unrelated, .view_s = o.view_s},
+                o.idle_s, o.messages);
     if (!d) return 1;
     printf(
         "door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
-        "%d lost; %s by file\n",
+        "%d lost; %s by file; idle CPU %s %%; the sysop's view on the idle nodes %s %% of a "
+        "core\n",
         o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
-        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost, Files(*d).c_str());
+        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost, Files(*d).c_str(),
+        Fmt(d->idle_cpu_pct, 3).c_str(), Fmt(d->view_cpu_pct, 4).c_str());
     return 0;
   }
   KeyRows k;
@@ -1344,7 +1378,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   std::optional<RunFigures> fl = FloorRun(o, Floor::kFiles, o.floor_idle_s, o.floor_messages);
-  if (!RunKeyRows(o, k, o.idle_s) || !fl) return 1;
+  if (!RunKeyRows(o, k, o.idle_s, o.view_s) || !fl) return 1;
   std::optional<RunFigures> plain =
       DoorRun(o, "door without GABLINE.INI", DoorSetup{.settings = false}, 0, o.plain_messages);
   std::optional<RunFigures> big =

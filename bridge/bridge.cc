@@ -9,6 +9,7 @@
 #include "nodes/line_text.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
+#include "nodes/node_start.h"
 #include "nodes/word_mask.h"
 #include "session/sysop_log.h"
 #include "sys/door_error.h"
@@ -49,6 +50,38 @@ void Bridge::Pass(bool search) {
   link_.Step(now);
   SendReady(now);
   ReportQueue(now);
+  TellLinkState(now);
+}
+
+LinkStateFields Bridge::LinkState() {
+  const bool linked = link_.InChannel();
+  if (linked != linked_ || state_since_s_ == 0) {
+    linked_ = linked;
+    state_since_s_ = EpochNs(node_.door.io.clock->Now()) / 1'000'000'000;
+  }
+  LinkStateFields f;
+  f.linked = linked;
+  f.since = state_since_s_;
+  f.waiting = int(queue_.size());
+  f.server = config_.server.host + ":" + std::to_string(config_.server.port);
+  f.channel = config_.channel;
+  f.name_count = int(link_.Names().size());
+  for (const std::string& nick : link_.Names()) {
+    if (f.names.size() == kLinkNamesListed) break;
+    f.names.push_back(NetworkTextToCp437(nick));
+  }
+  if (!linked) f.reason = link_.LastFailure().empty() ? "not linked yet" : link_.LastFailure();
+  return f;
+}
+
+void Bridge::TellLinkState(int64_t now_ms) {
+  const LinkStateFields state = LinkState();
+  if (told_ms_ >= 0 && state == told_) return;
+  const bool turned = told_ms_ < 0 || state.linked != told_.linked;
+  if (!turned && now_ms - told_ms_ < kLinkStateMs) return;
+  told_ = state;
+  told_ms_ = now_ms;
+  WritePresenceFile(node_, channel_name_, {LinkStateLine(state)});
 }
 
 int Bridge::WaitMs() {
@@ -58,6 +91,8 @@ int Bridge::WaitMs() {
   const int64_t link_due = link_.NextDueMs();
   if (link_due >= 0) due = std::min(due, link_due);
   if (node_.unwritten.due_ms != 0) due = std::min(due, node_.unwritten.due_ms);
+  // A change of the link's state that waits to be told.
+  if (told_ms_ >= 0 && !(LinkState() == told_)) due = std::min(due, told_ms_ + kLinkStateMs);
   // A connection with no room wakes the wait when it can write again.
   if (link_.InChannel() && link_.HasRoom()) {
     const int64_t ready = queue_.NextReadyMs(now);
@@ -106,6 +141,10 @@ void Bridge::HandleLocal(const MessageParts& msg, const std::string& name) {
       return;
     case MessageKind::kPrivate:
       AnswerNames(msg);
+      return;
+    case MessageKind::kSysop:
+      // What the sysop says to the room reaches the channel too.
+      Forward("Sysop", msg.texts.front(), false);
       return;
     case MessageKind::kCompanion:
     case MessageKind::kFromNetwork:

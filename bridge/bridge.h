@@ -35,6 +35,10 @@ class Bridge {
   static constexpr int64_t kSearchMs = 2000;
   // How often a queue waiting for the link is reported in the sysop log.
   static constexpr int64_t kQueueReportMs = 30000;
+  // The presence file tells the link's state at most this often (a link
+  // that comes up or goes down is told at once): every rewrite wakes every
+  // node's watch.
+  static constexpr int64_t kLinkStateMs = 1000;
 
   // `node` is the bridge's node, already holding its lock and presence.
   Bridge(NodeSession& node, const BridgeConfig& config, std::unique_ptr<IrcConnection> connection);
@@ -67,6 +71,10 @@ class Bridge {
   void LinkDownNow(const std::string& reason);
   void SendReady(int64_t now_ms);
   void ReportQueue(int64_t now_ms);
+  // The link's state now, and the presence file's line for it written when
+  // it changed (see kLinkStateMs).
+  LinkStateFields LinkState();
+  void TellLinkState(int64_t now_ms);
   std::string SenderAlias(int node);
   void Log(const std::string& text);
 
@@ -79,6 +87,12 @@ class Bridge {
   int64_t last_search_ms_ = -1;
   int64_t last_queue_report_ms_ = -1;
   uint64_t dropped_total_ = 0;
+  // What the presence file last said of the link (told_ms_ -1: nothing
+  // yet), and since when (seconds since 1970) the link is up or down.
+  LinkStateFields told_;
+  int64_t told_ms_ = -1;
+  bool linked_ = false;
+  int64_t state_since_s_ = 0;
   // The nicks that sent lines in the bridges' tagged form, and the board
   // each named: the room is told when one leaves the channel or is back.
   std::map<std::string, std::string> peers_;

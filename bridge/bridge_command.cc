@@ -10,6 +10,7 @@
 #include "door/wait.h"
 #include "nodes/node_start.h"
 #include "session/sysop_log.h"
+#include "sys/descriptor_check.h"
 #include "sys/door_error.h"
 #include "terminal/text.h"
 
@@ -102,6 +103,9 @@ int RunBridgeCommand(const std::vector<std::string>& args, const std::string& di
   RealPlatform platform(clock, dir);
   Door door(platform.platform());
   door.door_dir = dir;
+  // A bridge the sysop started in a terminal shows there what it logs.
+  if (StandardErrorIsTerminal())
+    door.log_echo = [&err](const std::string& line) { err << line << "\n" << std::flush; };
   BridgeConfig config;
   NodeSession node(door);
   if (!LoadSettings(door, args, config, err) || !TakeBridgeNode(node, config, err)) return 1;

@@ -216,6 +216,51 @@ TEST_F(BridgeFixture, ALinkThatFailsIsToldOnceQueuedBoundedAndMadeAgain) {
   EXPECT_THAT(got[1][0], HasSubstr("The link to the IRC network is back"));
 }
 
+TEST_F(BridgeFixture, ThePresenceFileTellsTheLinksStateForTheViewAndW) {
+  auto link = [this] {
+    return ParsePresenceFile(SplitLines(t.dir.Read("NOD." + std::to_string(kBridgeNode))));
+  };
+  server.refuse_open = true;
+  auto b = Make();
+  b->Pass(true);
+  PresenceFile file = link();
+  ASSERT_TRUE(file.has_link);
+  EXPECT_EQ(file.presence.alias, "#gabline");
+  EXPECT_FALSE(file.link.linked);
+  EXPECT_EQ(file.link.reason, "connection refused");
+  EXPECT_EQ(file.link.server, "irc.test:6667");
+  EXPECT_EQ(file.link.channel, "#gabline");
+  const int64_t down_since = file.link.since;
+  EXPECT_GT(down_since, 0);
+
+  t.clock.Advance(6000);
+  server.refuse_open = false;
+  server.Welcome("boardone", "#gabline", "alice bob");
+  b->Pass(false);
+  b->Pass(false);
+  file = link();
+  EXPECT_TRUE(file.link.linked);  // told at once
+  EXPECT_EQ(file.link.reason, "");
+  EXPECT_EQ(file.link.since, down_since + 6);
+  EXPECT_EQ(file.link.names, (std::vector<std::string>{"alice", "bob"}));
+
+  // Names that come and go are told at most once a second.
+  Say(":carol!u@h JOIN #gabline");
+  b->Pass(false);
+  EXPECT_EQ(link().link.name_count, 2);
+  EXPECT_LE(b->WaitMs(), int(Bridge::kLinkStateMs));
+  t.clock.Advance(Bridge::kLinkStateMs);
+  b->Pass(false);
+  EXPECT_EQ(link().link.name_count, 3);
+
+  server.drop_link = true;
+  server.refuse_open = true;
+  b->Pass(false);
+  file = link();
+  EXPECT_FALSE(file.link.linked);
+  EXPECT_EQ(file.link.reason, "the server closed the connection");
+}
+
 TEST_F(BridgeFixture, AServerThatNeverGreetsOrReadsIsLeftAndLogged) {
   server.never_reads = true;
   auto b = Make();

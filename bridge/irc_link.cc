@@ -69,6 +69,7 @@ void IrcLink::Fail(const std::string& reason, int64_t now_ms) {
   next_open_ms_ = now_ms + backoff_ms_;
   std::string why = reason;
   while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
+  last_failure_ = why;
   events_.log("IRC link to " + config_.server.host + (was_open ? " lost: " : " not made: ") + why +
               "; trying again in " + std::to_string(backoff_ms_ / 1000) + " s");
   backoff_ms_ = std::min(backoff_ms_ * 2, kMaxBackoffMs);

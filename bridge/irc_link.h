@@ -64,6 +64,8 @@ class IrcLink {
   // listed them.
   const std::set<std::string>& Names() const { return names_; }
   const std::string& Nick() const { return nick_; }
+  // Why the link last failed or was not made ("" before the first failure).
+  const std::string& LastFailure() const { return last_failure_; }
   // What to wait on (no handle while closed) and whether to wait for room
   // to write.
   WaitHandle Handle() const;
@@ -116,6 +118,7 @@ class IrcLink {
   bool was_up_ = false;     // in the channel since the link last opened
   int short_messages_ = 0;  // with too few parameters, since the link opened
   std::set<std::string> names_;
+  std::string last_failure_;
 };
 
 }  // namespace gabline

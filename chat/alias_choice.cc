@@ -5,6 +5,7 @@
 #include "chat/caller_names.h"
 #include "chat/chat_io.h"
 #include "door/door_exit.h"
+#include "door/time_limits.h"
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"
@@ -16,8 +17,9 @@ namespace {
 
 [[noreturn]] void TurnAway(ChatSession& chat, const std::string& name) {
   SysopLog(chat.door, "The banned name " + name + " was turned away");
+  NoteSessionEnd(chat.door, SessionEnd::kRefused, "the banned name " + name);
   ChatPrint(chat, kClosedToYou, 12);
-  DoorExit(chat.door, "Y");
+  DoorExit(chat.door, "Y", SessionEnd::kRefused);
 }
 
 // The chat names of the callers present on other nodes.

@@ -17,6 +17,4 @@ void TurnAwayBannedCaller(ChatSession& chat);
 // settings' rules. Ends the door when the name chosen is banned.
 void ChooseAlias(ChatSession& chat);
 
-inline constexpr const char* kClosedToYou = "Sorry, the chat is closed to you.";
-
 }  // namespace gabline

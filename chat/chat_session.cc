@@ -28,20 +28,28 @@ namespace {
 constexpr int kBannerWidth = 76;
 constexpr const char* kBannerTitle = "Gabline  -  the Multinode Chat Door  -  Version 1.0";
 
-// The prompt's commands in the order they are tested. A command whose
-// condition fails counts as any other key.
+// The prompt's commands in the order they are tested, and what the sysop's
+// view says the caller is doing while one runs. A command whose condition
+// fails counts as any other key.
 struct Command {
   char key;
   bool (*available)(ChatSession&);
   void (*run)(ChatSession&);
+  NodeActivity activity;
 };
 const Command kCommands[] = {
-    {'E', nullptr, SendPublic},   {'T', LovelinkInstalled, SendTelegram},
-    {'P', nullptr, SendPrivate},  {'L', nullptr, LockNode},
-    {'U', nullptr, UnlockNode},   {'A', nullptr, DoAction},
-    {'K', nullptr, DoNodeAction}, {'W', nullptr, ShowWho},
-    {'C', nullptr, ListActions},  {'?', nullptr, ShowBrief},
-    {'H', nullptr, ShowHelp},     {'Q', nullptr, QuitChat},
+    {'E', nullptr, SendPublic, NodeActivity::kTypingPublic},
+    {'T', LovelinkInstalled, SendTelegram, NodeActivity::kTypingPrivate},
+    {'P', nullptr, SendPrivate, NodeActivity::kTypingPrivate},
+    {'L', nullptr, LockNode, NodeActivity::kInCommand},
+    {'U', nullptr, UnlockNode, NodeActivity::kInCommand},
+    {'A', nullptr, DoAction, NodeActivity::kInCommand},
+    {'K', nullptr, DoNodeAction, NodeActivity::kInCommand},
+    {'W', nullptr, ShowWho, NodeActivity::kReading},
+    {'C', nullptr, ListActions, NodeActivity::kReading},
+    {'?', nullptr, ShowBrief, NodeActivity::kReading},
+    {'H', nullptr, ShowHelp, NodeActivity::kReading},
+    {'Q', nullptr, QuitChat, NodeActivity::kLeaving},
 };
 
 void Banner(ChatSession& chat) {
@@ -96,6 +104,9 @@ void ChatVisit(ChatSession& chat) {
   TakeNode(chat, kLocNodeLock);
 
   ChooseAlias(chat);
+  // For the sysop log's line at the end of the session.
+  door.chat_alias = chat.Alias;
+  door.chat_alias_chosen = true;
   WritePresenceFile(chat, chat.Alias);
   NoteArrival(chat);
 
@@ -125,6 +136,7 @@ bool DispatchCommand(ChatSession& chat) {
   for (const Command& command : kCommands) {
     if (command.key != key[0]) continue;
     if (command.available != nullptr && !command.available(chat)) return false;
+    chat.door.activity = command.activity;
     command.run(chat);
     return true;
   }
@@ -134,7 +146,7 @@ bool DispatchCommand(ChatSession& chat) {
 void QuitChat(ChatSession& chat) {
   ClearScreen(chat.door);
   QuitCleanup(chat);
-  DoorExit(chat.door, "Y");
+  DoorExit(chat.door, "Y", SessionEnd::kQuit);
 }
 
 }  // namespace gabline

@@ -6,9 +6,12 @@
 #include "chat/chat_io.h"
 #include "chat/idle_loop.h"
 #include "chat/who_help.h"
+#include "door/door_exit.h"
+#include "door/scripted_keys_test_support.h"
 #include "nodes/node_files.h"
 #include "nodes/node_start.h"
 #include "sys/door_error.h"
+#include "tests/support/test_door.h"
 
 namespace gabline {
 namespace {
@@ -44,8 +47,10 @@ TEST_F(ChatSessionTest, IdleAtThePromptEndsOnTheSecondsAChecksEverySecondWould) 
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_THROW(IdleUntilKey(chat), DoorEnded);
   EXPECT_NE(t.channel.TakeSent().find("Sorry, but your time has expired!"), std::string::npos);
-  EXPECT_GE(t.clock.MonotonicMs() - start, 115'000);
-  EXPECT_LT(t.clock.MonotonicMs() - start, 116'000);
+  // The door ends once the notice has stayed on the screen for its hold.
+  const int64_t held = kFarewellHoldSeconds * 1000;
+  EXPECT_GE(t.clock.MonotonicMs() - start, 115'000 + held);
+  EXPECT_LT(t.clock.MonotonicMs() - start, 116'000 + held);
 }
 
 TEST_F(ChatSessionTest, TheKeyboardTimeOutAtTheIdlePromptComesOnTheSecondPastTheLimit) {
@@ -86,6 +91,94 @@ TEST_F(ChatSessionTest, ACompanionLineComesWhileTheCallerIdles) {
   EXPECT_GT(t.clock.MonotonicMs() - start, 1000);
 }
 
+// F10 from the sysop's monitor while the caller idles at the prompt: the
+// chat gives the screen back with its prompt, and the wait goes on for the
+// caller's key without printing a second prompt.
+TEST_F(ChatSessionTest, TheSysopChatStartedAtThePromptLeavesOnePrompt) {
+  testing::ScriptedConsole keys(t.clock);
+  testing::ScriptedChannel line(t.clock);
+  t.door.io.console = &keys;
+  t.door.io.channel = &line;
+  keys.At(1000, std::string{'\0', 68});  // F10
+  keys.At(2000, "\x1b");
+  keys.At(3000, "\r");  // the Enter prompt after the chat
+  line.At(10000, "w");
+  ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  const std::string sent = line.TakeSent();
+  EXPECT_NE(sent.find("Sysop CHAT ended at"), std::string::npos);
+  // The replay brought the prompt back, once; the cursor is after it.
+  EXPECT_EQ(Count(sent.substr(sent.rfind("Press")), "Command [?]: "), 1u);
+  EXPECT_EQ(t.door.screen.CursorCol, 14);
+}
+
+// The sysop's keys from the local keyboard (a monitor of this headless
+// node) while the caller idles at the prompt: what they do in the editor.
+TEST_F(ChatSessionTest, TheSysopsKeysActAtThePromptAsInTheEditor) {
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.door.session.SecurityLevel = 20;
+  t.console.PressExtended(72);  // cursor up: 5 more minutes
+  t.console.PressExtended(72);
+  t.console.PressExtended(77);  // cursor right: a level more
+  t.console.Press('z');         // text from the sysop: no command
+  t.console.PressExtended(71);  // HOME: the key help
+  t.channel.Type("w");
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, -10);
+  EXPECT_EQ(t.door.session.SecurityLevel, 21);
+  EXPECT_EQ(t.door.screen.StatusMode, 1);
+  EXPECT_EQ(t.channel.TakeSent().find('z'), std::string::npos);
+}
+
+// F5 from the prompt: the shell takes the screen and gives it back with
+// the prompt on it, once, and the wait goes on for the caller's key.
+TEST_F(ChatSessionTest, TheShellStartedAtThePromptGivesThePromptBackOnce) {
+  testing::ScriptedConsole keys(t.clock);
+  testing::ScriptedChannel line(t.clock);
+  t.door.io.console = &keys;
+  t.door.io.channel = &line;
+  keys.At(1000, std::string{'\0', 63});  // F5
+  line.At(2000, "\r");                   // the Enter prompt after the shell
+  line.At(10000, "w");
+  ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  const std::string sent = line.TakeSent();
+  EXPECT_NE(sent.find("Sysop has exited to DOS"), std::string::npos);
+  EXPECT_EQ(Count(sent.substr(sent.rfind("Press")), "Command [?]: "), 1u);
+}
+
+TEST_F(ChatSessionTest, F8AndTheViewsBanSendTheIdleCallerBack) {
+  const struct {
+    int scan;
+    bool told_closed;
+  } cases[] = {{66, false}, {0xF0, true}};
+  for (const auto& c : cases) {
+    ChatFixture fresh;
+    fresh.MakePlain();
+    fresh.t.console.PressExtended(c.scan);
+    EXPECT_TRUE(testing::DoorEnds([&] { IdleUntilKey(fresh.chat); })) << c.scan;
+    const std::string sent = fresh.t.channel.TakeSent();
+    EXPECT_NE(sent.find("Thank you for using"), std::string::npos) << c.scan;
+    EXPECT_EQ(sent.find("Sorry, the chat is closed to you.") != std::string::npos, c.told_closed)
+        << c.scan;
+  }
+}
+
+TEST_F(ChatSessionTest, InALocalSessionTheExtendedKeysOfTheKeyboardAreTheSysops) {
+  t.door.session.LocalMode = 1;
+  t.door.session.TimeLeft = 60;
+  t.door.session.TimeLeftNow = 60;
+  t.console.PressExtended(80);  // cursor down: 5 minutes less
+  t.console.Press('w');
+  EXPECT_TRUE(IdleUntilKey(chat));
+  EXPECT_EQ(t.door.input.KeyString, "w");
+  EXPECT_EQ(t.door.session.TimeAdjust, 5);
+}
+
 TEST(DrawsDueTest, IdleTimeBecomesDrawsAndTheRestCarriesOver) {
   IdlePace pace;
   pace.last_draw_ms = 1000;
@@ -107,6 +200,15 @@ TEST_F(ChatSessionTest, CommandKeysInEitherCaseAndTWithoutLovelink) {
   t.channel.Type("\r");
   EXPECT_TRUE(DispatchCommand(chat));
   EXPECT_NE(t.channel.TakeSent().find("Enter Node # To UnLock"), std::string::npos);
+}
+
+TEST_F(ChatSessionTest, ListingShowsNoFromWhereTheDropFileGaveNoTown) {
+  Put("NOD.3", "|Node:| 3 ^-^ Sue @From@ \r\n");
+  Present(4, "Zed");
+  ListPresent(chat);
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Node: 3 - Sue\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Node: 4 - Zed From Town\r\n"), std::string::npos) << sent;
 }
 
 TEST_F(ChatSessionTest, ListingOf16PagesAfter15) {
@@ -133,6 +235,22 @@ TEST_F(ChatSessionTest, ListingOfExactly15EndsWithAPageOfTheTitleAlone) {
   EXPECT_NE(sent.find("Other People In Gabline", press), std::string::npos);
 }
 
+TEST_F(ChatSessionTest, ABridgeThatIsNotLinkedIsListedAsSuch) {
+  Put("NOD.50", PresenceLine(50, "#gabline", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({false, 9, 0, "irc.test:6667", "#gabline", 0, {}, "refused"}) +
+                    "\r\n");
+  Put("NOD.51", PresenceLine(51, "#other", "IRC irc.test") + "\r\n" +
+                    LinkStateLine({true, 9, 0, "irc.test:6667", "#other", 1, {"al"}, ""}) + "\r\n");
+  ListPresent(chat);
+  const std::string sent = t.channel.TakeSent();
+  EXPECT_NE(sent.find("Node: 50 - #gabline From IRC irc.test  (not linked)\r\n"), std::string::npos)
+      << sent;
+  EXPECT_NE(sent.find("Node: 51 - #other From IRC irc.test\r\n"), std::string::npos);
+  EXPECT_EQ(Count(sent, "not linked"), 2u);  // the mark and the line below the list
+  EXPECT_NE(sent.find("The bridge to #gabline is not linked: what is said here waits for it."),
+            std::string::npos);
+}
+
 TEST_F(ChatSessionTest, AnEmptyPresenceFileIsPassedOver) {
   Put("NOD.3", "");
   Present(4, "Zed");
@@ -145,7 +263,8 @@ TEST_F(ChatSessionTest, QuitRemovesPresenceAndOwnLockouts) {
   Put("5LOC.3", "locked out\r\n");
   Put("3LOC.5", "locked out\r\n");
   EXPECT_THROW(QuitChat(chat), DoorEnded);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"3LOC.5"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"3LOC.5", "GABLINE.LOG"}));
+  EXPECT_NE(t.dir.Read("GABLINE.LOG").find("minutes: quit\n"), std::string::npos);
 }
 
 TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
@@ -176,7 +295,14 @@ TEST_F(ChatSessionTest, AVisitFromTheBriefScreenToQuit) {
   // took the presence file. The node's lock file (taken by the visit, as
   // the door's start-up takes it) is never removed.
   EXPECT_EQ(sent.find("left for an earlier caller"), std::string::npos);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"NOD.3", "NODE5.LCK", "brief.asc"}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{"GABLINE.LOG", "NOD.3", "NODE5.LCK", "brief.asc"}));
+  // The sysop log's one line: the session's end.
+  EXPECT_NE(t.dir.Read("GABLINE.LOG")
+                .find("Node 5: Session end: node 5, caller \"Bob Smith\", "
+                      "alias \"Bob\", 0 minutes: quit\n"),
+            std::string::npos)
+      << t.dir.Read("GABLINE.LOG");
 }
 
 }  // namespace

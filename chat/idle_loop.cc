@@ -92,19 +92,27 @@ bool ArtFileThere(ChatSession& chat) {
   return chat.door.files.FileMissing(chat.Path(ArtFileName(chat.Node()))) == 0;
 }
 
-// The sysop's keys while a remote caller idles here (a monitor of the
-// headless node): F10 opens the sysop chat at once, since the sysop cannot
-// wait for the caller's next line; any other key is dropped, so it never
-// lands in that line. True when the chat ran. In a local session the
-// console is the caller's own keyboard, which PollKeys reads.
-bool SysopChatFromPrompt(Door& door) {
+// Carries out the sysop key `key` (from the local keyboard or a monitor) as
+// the line editor would. True when it took the caller's screen (the sysop
+// chat, the shell): it gave the screen back as it was, prompt and cursor
+// included.
+bool SysopKeyAtPrompt(Door& door, const std::string& key) {
+  door.input.LastKeyTime = Seconds(door);
+  SetKeyCode(door, key);
+  const bool takes_screen = SysopKeyTakesScreen(door.input.KeyCode);
+  return HandleSysopKey(door) && takes_screen;
+}
+
+// The sysop's keys while a remote caller idles here: every key of the
+// sysop's table does what it does in the line editor; any other key is
+// dropped, so it never lands in the caller's next line. True when a key
+// took the screen. In a local session the console is the caller's own
+// keyboard, which PollKeys reads (its extended keys are the sysop's, below).
+bool SysopKeysFromPrompt(Door& door) {
   if (door.session.LocalMode != 0) return false;
-  static const std::string kF10{'\0', 68};
   while (door.io.console->KeyWaiting()) {
-    if (door.io.console->ReadKey() != kF10 || door.input.ChatWithSysop != 0) continue;
-    door.input.LastKeyTime = Seconds(door);
-    SysopChat(door);
-    return true;
+    const std::string key = door.io.console->ReadKey();
+    if (key.size() == 2 && key[0] == '\0' && SysopKeyAtPrompt(door, key)) return true;
   }
   return false;
 }
@@ -125,6 +133,10 @@ bool ShowWaiting(ChatSession& chat, int64_t now, bool search_all, bool trusted) 
   if (!shown) chat.shown.reset();
   return shown;
 }
+
+// A key of the local keyboard in a local session that is no command: an
+// extended key (character 0 and a scan code).
+bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 
 }  // namespace
 
@@ -154,13 +166,23 @@ bool IdleUntilKey(ChatSession& chat) {
   // that came meanwhile (an overflow of either asks for a search), so a
   // prompt after a command reads no directory.
   bool search = !(pace.searched && WatchTrusted(door));
+  door.activity = NodeActivity::kAtPrompt;
   for (;;) {
+    // The sysop's keys first, as in the editor: a caller's key waits in the
+    // line meanwhile. A key that took the screen gave it back with the
+    // prompt on it, so the wait goes on without printing another one.
+    if (SysopKeysFromPrompt(door)) continue;
     PollKeys(door);
+    if (IsExtendedKey(door.input.KeyString)) {
+      const std::string key = door.input.KeyString;
+      door.input.KeyString.clear();
+      SysopKeyAtPrompt(door, key);
+      continue;
+    }
     if (!door.input.KeyString.empty()) {
       door.input.LastKeyTime = Seconds(door);
       return true;
     }
-    if (SysopChatFromPrompt(door)) return false;
     now = clock.MonotonicMs();
     HeartbeatIfDue(chat, now);
     const bool trusted = WatchTrusted(door);

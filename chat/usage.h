@@ -18,8 +18,9 @@ inline constexpr const char* kGablineVersion = "0.0.0";
 
 enum class InfoRequest { None, Help, Version };
 
-// Help for exactly "--help", "-h" or "/?", the version for exactly
-// "--version", each as the only word; anything else is a session.
+// Help for no word at all (somebody trying the program) and for exactly
+// "--help", "-h" or "/?", the version for exactly "--version", each as the
+// only word; anything else is a session.
 InfoRequest InformationRequested(const std::vector<std::string>& args);
 
 // The usage text, ending with a line end.

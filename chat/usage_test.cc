@@ -15,8 +15,9 @@ TEST(UsageTest, OnlyTheInformationWordsAloneAskForInformation) {
       {{"-h"}, InfoRequest::Help},
       {{"/?"}, InfoRequest::Help},
       {{"--version"}, InfoRequest::Version},
+      // No word at all is somebody trying the program: the usage.
+      {{}, InfoRequest::Help},
       // A session's command lines stay sessions.
-      {{}, InfoRequest::None},
       {{"LOCAL"}, InfoRequest::None},
       {{"/bbs/gab.cfg", "/FD"}, InfoRequest::None},
       {{"--help", "/FD"}, InfoRequest::None},

@@ -12,8 +12,8 @@ namespace gabline {
 inline constexpr std::string_view kUnavailableLine =
     "Sorry, the chat is not available on this node right now. Please tell the sysop.\r\n";
 
-// Sends kUnavailableLine to a remote caller whose line the door has open;
-// nothing in a local session or before the line is open.
+// Sends kUnavailableLine to a remote caller whose line the door has open,
+// once; nothing in a local session or before the line is open.
 void TellCallerUnavailable(Door& door);
 
 }  // namespace gabline

@@ -26,7 +26,10 @@ void ClearScreen(Door& door, int16_t& back) {
   // files and art are streamed from wherever the cursor stands: home it.
   const std::string clear = fore_seq + back_seq + "\x1b[2J\x1b[H";
 
-  if (door.session.LocalMode == 0) SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\f");
+  // A plain terminal takes the form feed as a new page, or only as a line
+  // feed: the CR before it starts the next text in column 1 either way, where
+  // the cursor model has it (so its lines never reach column 80).
+  if (door.session.LocalMode == 0) SendCallerText(door, door.session.AnsiOn == -1 ? clear : "\r\f");
 
   // The local model always follows the session, shown or not.
   door.local.GotoXY(1, 1);

@@ -38,10 +38,10 @@ TEST_F(ClearScreenTest, FoldsTheBackgroundAndStoresItBack) {
   }
 }
 
-TEST_F(ClearScreenTest, PlainCallerGetsOneFormFeed) {
+TEST_F(ClearScreenTest, PlainCallerGetsOneFormFeedInColumn1) {
   t.door.session.AnsiOn = 0;
   ClearScreen(t.door);
-  EXPECT_EQ(t.channel.TakeSent(), "\f");
+  EXPECT_EQ(t.channel.TakeSent(), "\r\f");
 }
 
 TEST_F(ClearScreenTest, LocalSessionSendsNothing) {

@@ -24,7 +24,11 @@ void ClrEol(Door& door, int16_t row, int16_t col, int16_t back) {
     SendCallerText(door, erase);
   }
 
-  MoveCursor(door, {.row = door.screen.CursorRow, .col = door.screen.CursorCol, .fore = 0});
+  // Back where the writer had it, a full row staying full (the placement
+  // itself can only name column 80).
+  const int16_t tracked_col = door.screen.CursorCol;
+  MoveCursor(door, {.row = door.screen.CursorRow, .col = tracked_col, .fore = 0});
+  door.screen.CursorCol = tracked_col;
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
 }
 

@@ -166,21 +166,167 @@ void ApplyMarkup(const Door& door, Working& w, int16_t fore, int16_t back, bool 
 
 void SendToCaller(Door& door, std::string_view bytes) { SendCallerText(door, bytes); }
 
-// What scrolls the caller's screen by one line once the text window is
-// full. The line end above left the cursor on row 24; on a 24-row screen one
-// more line end scrolls, but a taller screen (80x25, 80x50) has rows below
-// to fill first and nothing would scroll. So an ANSI caller's cursor first
-// goes to the bottom row, whatever the height (a downward move stops
-// there), the line end scrolls from there, and the cursor comes back to row
-// 23, where the next output is placed: every height scrolls exactly one
-// line and rows 24 and below stay empty. A plain-text caller has no cursor
-// placement, so the text simply runs on down the screen.
-std::string_view ScrollSequence(const Door& door) {
-  if (door.session.AnsiOn == -1) return "\x1b[255B\r\n\x1b[23;1H";
-  return "\r\n";
+// What scrolls an ANSI caller's screen by one line once the text window is
+// full. A line end on row 23 leaves the cursor on row 24; on a 24-row screen
+// one more line end scrolls, but a taller screen (80x25, 80x50) has rows
+// below to fill first and nothing would scroll. So the cursor first goes to
+// the bottom row, whatever the height (a downward move stops there), the
+// line end scrolls from there, and the cursor comes back to row 23, where
+// the next output is placed: every height scrolls exactly one line and rows
+// 24 and below stay empty. A plain-text caller has no cursor placement, so
+// the text simply runs on down the screen.
+constexpr std::string_view kAnsiScroll = "\x1b[255B\r\n\x1b[23;1H";
+
+// Ends the row the cursor model is on and moves it to the start of the next
+// one, scrolling at the bottom of the text window. `after_lone_enter`: a
+// line end of NewLines, which scrolls an ANSI screen once less after a lone
+// Enter (whose own line end already did).
+void LineEnd(Door& door, bool after_lone_enter) {
+  ScreenState& screen = door.screen;
+  const bool ansi = door.session.AnsiOn == -1;
+  if (ansi && RowFull(door)) {
+    // Column 80 is written: the terminal has either moved to the next row
+    // already (SyncTERM, the PC console) or holds a pending wrap (xterm and
+    // its kind). A line end would count once on one and twice on the other,
+    // so the cursor is placed instead. The local model held its cursor in
+    // column 80 (WriteLocal), where a line end moves it as it should.
+    if (screen.CursorRow < 23) {
+      const std::string place = "\x1b[" + std::to_string(screen.CursorRow + 1) + ";1H";
+      SendToCaller(door, place);
+      door.local.Write(place);
+    } else {
+      SendToCaller(door, kAnsiScroll);
+      door.local.Write("\r\n");
+    }
+  } else {
+    SendToCaller(door, "\r\n");
+    door.local.Write("\r\n");
+    // The caller's screen scrolls one line more, except after a lone Enter.
+    // A plain-text caller's screen scrolls with the line end itself.
+    if (ansi && screen.CursorRow >= 23 && !(after_lone_enter && door.input.KeyString == "\r"))
+      SendToCaller(door, kAnsiScroll);
+  }
+  screen.CursorRow = int16_t(std::min(screen.CursorRow + 1, 23));
+  screen.CursorCol = 1;
+}
+
+// The colour state in force at byte `at` of `w`: the run of sequences that
+// last set it (each run of sequences the writer makes sets the whole state:
+// a reset followed by full colour sequences), so that a text continued on
+// the next row goes on in its colour.
+std::string_view ColourAt(const Working& w, size_t at) {
+  size_t end = at;
+  while (end > 0 && w.visible[end - 1] != 0) --end;
+  size_t begin = end;
+  while (begin > 0 && w.visible[begin - 1] == 0) --begin;
+  return std::string_view(w.bytes).substr(begin, end - begin);
+}
+
+// Writes one row's piece of a text (`out`, its last visible character at
+// `glyph_at`) to the local model as the caller's terminal shows it, except
+// that a glyph written into column 80 leaves the cursor there: the model
+// would wrap at once, as the PC did, and on row 23 scroll its window where
+// the caller's screen has not scrolled yet. The line end that follows moves
+// it on (LineEnd).
+void WriteLocal(Door& door, std::string_view out, size_t glyph_at, bool in_last_column) {
+  LocalScreen& local = door.local;
+  const unsigned char g =
+      glyph_at < out.size() ? static_cast<unsigned char>(out[glyph_at]) : uint8_t(0);
+  if (!in_last_column || g < 32 || g == 127) {
+    local.Write(out);
+    return;
+  }
+  local.Write(out.substr(0, glyph_at));
+  local.Put(local.row(), kScreenCols, g, local.attr());
+  local.GotoXY(local.row(), kScreenCols);
+  local.Write(out.substr(glyph_at + 1));
+}
+
+// Shows one row's piece of a text at the tracked position: bytes `from` to
+// `to` of the working string, whose visible characters are `text`.
+// `continued`: the text began on a row above, so its colour is set again
+// first.
+void ShowPiece(Door& door, const Working& w, size_t from, size_t to, std::string_view text,
+               bool continued, bool beep) {
+  ScreenState& screen = door.screen;
+  const bool ansi = door.session.AnsiOn == -1;
+  const bool colour = ansi && door.session.ColorOn == -1;
+  const int16_t col = std::min<int16_t>(screen.CursorCol, kScreenCols);
+  std::string out;
+  out.reserve(to - from + 32);
+  if (ansi) {
+    out.push_back(kEsc);
+    out += '[';
+    out += std::to_string(screen.CursorRow);
+    out += ';';
+    out += std::to_string(col);
+    out += 'f';
+  }
+  // Where the last visible character sits in `out`.
+  size_t glyph_at = std::string::npos;
+  if (colour) {
+    if (continued) out += ColourAt(w, from);
+    size_t k = to;
+    while (k > from && w.visible[k - 1] == 0) --k;
+    if (k > from) glyph_at = out.size() + (k - 1 - from);
+    out.append(w.bytes, from, to - from);
+  } else {
+    if (!text.empty()) glyph_at = out.size() + text.size() - 1;
+    out += text;
+  }
+  if (ansi) out += kReset;
+
+  door.local.GotoXY(screen.CursorRow, col);
+  WriteLocal(door, out, glyph_at, col + int(text.size()) - 1 == kScreenCols);
+  if (door.session.LocalMode == 0) {
+    if (beep) out.push_back('\a');
+    SendToCaller(door, out);
+  }
+}
+
+// The byte of `w` just after the `count`-th visible byte from `from`.
+size_t AfterVisible(const Working& w, size_t from, size_t count) {
+  size_t k = from;
+  while (count > 0 && k < w.bytes.size()) {
+    if (w.visible[k] != 0) --count;
+    ++k;
+  }
+  return k;
 }
 
 }  // namespace
+
+std::string MarkupShownText(std::string_view text) {
+  const size_t n = text.size();
+  // As ApplyMarkup reads a line: a marker pairs with the next one of its
+  // kind; a "*" or "%" right before an opening marker is its prefix.
+  std::vector<size_t> next(n, std::string::npos);
+  std::array<size_t, 256> later;
+  later.fill(std::string::npos);
+  for (size_t k = n; k-- > 0;) {
+    if (MarkerColor(text[k]) < 0) continue;
+    next[k] = later[static_cast<unsigned char>(text[k])];
+    later[static_cast<unsigned char>(text[k])] = k;
+  }
+  std::vector<bool> gone(n, false);
+  auto kept = [&](size_t k) { return gone[k] ? '\0' : text[k]; };
+  for (size_t i = 0; i < n; ++i) {
+    if (gone[i] || MarkerColor(text[i]) < 0 || next[i] == std::string::npos) continue;
+    const char p1 = i >= 1 ? kept(i - 1) : '\0';
+    const char p2 = i >= 2 && p1 != '\0' ? kept(i - 2) : '\0';
+    size_t prefix = 0;
+    if ((p2 == '%' && p1 == '*') || (p2 == '*' && p1 == '%'))
+      prefix = 2;
+    else if (p1 == '*' || p1 == '%')
+      prefix = 1;
+    for (size_t p = 0; p <= prefix; ++p) gone[i - p] = true;
+    gone[next[i]] = true;
+  }
+  std::string shown;
+  for (size_t k = 0; k < n; ++k)
+    if (!gone[k]) shown.push_back(text[k]);
+  return shown;
+}
 
 void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSeq,
                std::string& backSeq) {
@@ -193,19 +339,13 @@ void AnsiColor(const Door& door, int16_t fore, int16_t back, std::string& foreSe
   backSeq.assign(back >= 0 && back < 8 ? kBackSeq[back] : kBackSeq[0]);
 }
 
+int16_t LastColumn(const Door& door) { return door.session.AnsiOn == -1 ? 80 : 79; }
+
+bool RowFull(const Door& door) { return door.screen.CursorCol > LastColumn(door); }
+
 void NewLines(Door& door, int16_t count) {
   if (count < 1) return;
-  for (int16_t n = 0; n < count; ++n) {
-    SendToCaller(door, "\r\n");
-    door.local.Write("\r\n");
-    ++door.screen.CursorRow;
-    if (door.screen.CursorRow > 23) {
-      // The caller's screen scrolls one line more, except after a lone
-      // Enter, whose own line end already scrolled it.
-      if (door.input.KeyString != "\r") SendToCaller(door, ScrollSequence(door));
-      door.screen.CursorRow = 23;
-    }
-  }
+  for (int16_t n = 0; n < count; ++n) LineEnd(door, true);
   door.screen.CursorCol = 1;
 }
 
@@ -247,39 +387,41 @@ void ColorPrint(Door& door, std::string& text, const ColorPrintOptions& options)
     if (w.visible[k]) plain.push_back(w.bytes[k]);
 
   screen.CursorRow = std::clamp<int16_t>(screen.CursorRow, 1, 23);
-  screen.CursorCol = std::clamp<int16_t>(screen.CursorCol, 1, 80);
+  // A column given is one on the screen; the tracked one may stand just past
+  // the row's last column, when the last text filled it.
+  screen.CursorCol = std::clamp<int16_t>(screen.CursorCol, 1, col != 0 ? 80 : kPastLastColumn);
 
   if (center == 1 && plain.size() <= 80) {
     const int n = 80 - int(plain.size());
     screen.CursorCol = int16_t(n > 1 ? n / 2 : 1);
   }
 
-  std::string out;
-  if (door.session.AnsiOn == -1) {
-    out.reserve(w.bytes.size() + 16);
-    out.push_back(kEsc);
-    out += '[';
-    out += std::to_string(screen.CursorRow);
-    out += ';';
-    out += std::to_string(screen.CursorCol);
-    out += 'f';
-    out += door.session.ColorOn == -1 ? w.bytes : plain;
-    out += kReset;
-  } else {
-    out = plain;
+  // No text runs past the row's last column, and none relies on the
+  // terminal's own wrap: a text that fits on a row but not in the rest of
+  // this one starts on the next row, a longer one fills this row and goes
+  // on over as many as it needs, and the cursor model follows it.
+  const size_t last = size_t(LastColumn(door));
+  const size_t visible = plain.size();
+  if (visible > 0 && screen.CursorCol > 1 && size_t(screen.CursorCol) + visible - 1 > last &&
+      (visible <= last || size_t(screen.CursorCol) > last))
+    LineEnd(door, false);
+
+  size_t shown = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t room = last + 1 - size_t(std::min<int16_t>(screen.CursorCol, int16_t(last + 1)));
+    const size_t take = std::min(visible - shown, room);
+    const bool final_piece = shown + take == visible;
+    const size_t to = final_piece ? w.bytes.size() : AfterVisible(w, from, take);
+    ShowPiece(door, w, from, to, std::string_view(plain).substr(shown, take), shown > 0,
+              final_piece && beep != 0);
+    screen.CursorCol = int16_t(screen.CursorCol + take);
+    shown += take;
+    from = to;
+    if (final_piece) break;
+    LineEnd(door, false);
   }
 
-  // The local screen model always follows the session; whether the sysop
-  // sees it is the console's business.
-  door.local.GotoXY(screen.CursorRow, screen.CursorCol);
-  door.local.Write(out);
-
-  if (door.session.LocalMode == 0) {
-    if (beep != 0) out.push_back('\a');
-    SendToCaller(door, out);
-  }
-
-  screen.CursorCol = int16_t(std::min<size_t>(80, size_t(screen.CursorCol) + plain.size()));
   if (newLine != 0) NewLines(door, 1);
   door.local.SetColor(15, 0);
   screen.NoMarkupOnce = 0;

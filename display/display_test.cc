@@ -149,9 +149,104 @@ TEST_F(ColorPrintTest, PlacementClampingAndCentring) {
   }
 }
 
-TEST_F(ColorPrintTest, CursorColStopsAt80) {
-  ColorPrint(t.door, std::string(30, 'a'), {.fore = 7, .row = 1, .col = 70});
-  EXPECT_EQ(t.door.screen.CursorCol, 80);
+// No text runs past column 80 or relies on the terminal's wrap: the cursor
+// model follows every continued row.
+TEST_F(ColorPrintTest, ATextPastTheRowsEndGoesOnOnTheNextRow) {
+  const std::string a = "a";
+  auto as = [](size_t n) { return std::string(n, 'a'); };
+  struct Case {
+    const char* name;
+    std::string text;
+    int16_t col;
+    std::string sent;
+    int16_t row_after, col_after;
+  } cases[] = {
+      {"fits in the rest of the row", as(11), 70, "\x1b[5;70f" + S7 + as(11) + R, 5, 81},
+      {"fits on a row but not in the rest: starts on the next", as(30), 70,
+       "\r\n\x1b[6;1f" + S7 + as(30) + R, 6, 31},
+      {"longer than a row: fills this one and goes on", as(100), 70,
+       "\x1b[5;70f" + S7 + as(11) + R + "\x1b[6;1H\x1b[6;1f" + S7 + as(80) + R +
+           "\x1b[7;1H\x1b[7;1f" + S7 + as(9) + R,
+       7, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColorPrint(t.door, c.text, {.fore = 7, .row = 5, .col = c.col});
+    EXPECT_EQ(t.channel.TakeSent(), c.sent);
+    EXPECT_EQ(t.door.screen.CursorRow, c.row_after);
+    EXPECT_EQ(t.door.screen.CursorCol, c.col_after);
+  }
+}
+
+TEST_F(ColorPrintTest, AfterARowFilledToColumn80TheNextTextIsPlacedOnTheNextRow) {
+  ColorPrint(t.door, std::string(10, 'a'), {.fore = 7, .row = 5, .col = 71});
+  EXPECT_TRUE(RowFull(t.door));
+  t.channel.TakeSent();
+  ColorPrint(t.door, "x", {.fore = 7});
+  // A placement, never a line end: a terminal that wraps at once (SyncTERM)
+  // is on row 6 already, one that holds the wrap (xterm) still on row 5.
+  EXPECT_EQ(t.channel.TakeSent(), "\x1b[6;1H\x1b[6;1f" + S7 + "x" + R);
+  ColorPrint(t.door, std::string(79, 'b'), {.fore = 7});
+  NewLines(t.door, 1);
+  EXPECT_EQ(t.channel.TakeSent(), "\x1b[6;2f" + S7 + std::string(79, 'b') + R + "\x1b[7;1H");
+  EXPECT_EQ(t.door.screen.CursorRow, 7);
+  EXPECT_EQ(t.door.screen.CursorCol, 1);
+}
+
+TEST_F(ColorPrintTest, AFullRowOnRow23ScrollsOnceFromTheBottomRow) {
+  const std::string scroll = "\x1b[255B\r\n\x1b[23;1H";
+  ColorPrint(t.door, std::string(80, 'a'), {.fore = 7, .row = 23, .col = 1});
+  // The local model holds its cursor in column 80 as the caller's screen
+  // does: nothing has scrolled yet.
+  EXPECT_EQ(t.door.local.RowText(23), std::string(80, 'a'));
+  EXPECT_EQ(t.door.local.row(), 23);
+  t.channel.TakeSent();
+  ColorPrint(t.door, "next", {.fore = 7, .newLine = 1});
+  EXPECT_EQ(t.channel.TakeSent(), scroll + "\x1b[23;1f" + S7 + "next" + R + "\r\n" + scroll);
+  EXPECT_EQ(t.door.local.RowText(21), std::string(80, 'a'));
+  EXPECT_EQ(t.door.local.RowText(22).substr(0, 5), "next ");
+  EXPECT_EQ(t.door.screen.CursorRow, 23);
+}
+
+TEST_F(ColorPrintTest, AContinuedRowGoesOnInTheColourInForce) {
+  // A light blue span from column 72 across the row's end.
+  const std::string c78(78, 'c');
+  ColorPrint(t.door, "ab~" + c78 + "~k", {.fore = 7, .row = 2, .col = 70, .markup = 1});
+  EXPECT_EQ(t.channel.TakeSent(), "\x1b[2;70f" + S7 + "ab" + R + S9 + c78.substr(0, 9) + R +
+                                      "\x1b[3;1H\x1b[3;1f" + R + S9 + c78.substr(9) + R + S7 + "k" +
+                                      R);
+  EXPECT_EQ(t.door.local.At(2, 80).attr, 0x09);
+  EXPECT_EQ(t.door.local.At(3, 1).attr, 0x09);
+  EXPECT_EQ(t.door.local.At(3, 70).attr, 0x07);
+}
+
+TEST_F(ColorPrintTest, APromptReprintedOnAFullRowIsNeverSplit) {
+  const std::string prompt = "Command ~[~}?}~]~: ";  // 13 columns
+  ColorPrint(t.door, prompt, {.fore = 14, .row = 23, .col = 1, .markup = 1});
+  for (int k = 2; k <= 8; ++k) {
+    ColorPrint(t.door, prompt, {.fore = 14, .markup = 1});
+    const int16_t col = t.door.screen.CursorCol;
+    EXPECT_EQ((col - 1) % 13, 0) << k;
+  }
+  // Six on the first row (to column 78), the other two on the next.
+  EXPECT_EQ(t.door.local.RowText(22).substr(0, 79), [] {
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += "Command [?]: ";
+    return six + " ";
+  }());
+  EXPECT_EQ(t.door.local.RowText(23).substr(0, 26), "Command [?]: Command [?]: ");
+  EXPECT_EQ(t.door.screen.CursorCol, 27);
+}
+
+TEST_F(ColorPrintTest, APlainLineNeverReachesColumn80) {
+  t.door.session.AnsiOn = 0;
+  ColorPrint(t.door, std::string(79, 'a'), {.fore = 7, .row = 5, .col = 1});
+  EXPECT_TRUE(RowFull(t.door));
+  ColorPrint(t.door, "b", {.fore = 7});
+  ColorPrint(t.door, std::string(100, 'c'), {.fore = 7, .newLine = 1});
+  EXPECT_EQ(t.channel.TakeSent(), std::string(79, 'a') + "\r\nb" + std::string(78, 'c') + "\r\n" +
+                                      std::string(22, 'c') + "\r\n");
+  EXPECT_EQ(t.door.screen.CursorRow, 8);
 }
 
 TEST_F(ColorPrintTest, FollowingCallContinuesOnTheLine) {
@@ -255,14 +350,16 @@ TEST(NewLinesTest, StaysOnRow23AndScrollsTheCallerOnceMore) {
   EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n");
 }
 
-TEST(NewLinesTest, PlainCallerGetsOnlyLineEnds) {
+TEST(NewLinesTest, PlainCallerGetsOneLineEndPerLineAlsoPastRow23) {
   TestDoor t;
   t.MakeRemoteAnsiCaller();
   t.door.session.AnsiOn = 0;
   t.door.screen.CursorRow = 23;
   NewLines(t.door, 2);
   EXPECT_EQ(t.door.screen.CursorRow, 23);
-  EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n\r\n\r\n");
+  // The line end itself scrolls a plain terminal: another would leave a
+  // blank line after every line.
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n\r\n");
 }
 
 TEST(NewLinesTest, LocalSessionSendsNothing) {

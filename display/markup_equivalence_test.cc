@@ -3,6 +3,8 @@
 // scan was made linear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "display/display.h"
@@ -44,6 +46,50 @@ TEST(MarkupEquivalenceTest, TheSpansAsBefore) {
   EXPECT_EQ(Print(t, kSpans, 7, 1, 0), kSpansSent);
 }
 
+// `sent`, what the writer sends for a text on one endless row starting at
+// row 1, column 1, as it goes out cut into rows of 80 columns: after every
+// 80th visible character (unless it is the last) the colours are reset, the
+// cursor goes to the next row (placed there, or the screen scrolled once row
+// 23 is reached), the next piece is placed, and the colour sequences last in
+// force are sent again.
+std::string CutIntoRows(const std::string& sent) {
+  std::string out;
+  std::string colour;       // the last run of colour sequences
+  bool in_run = false;      // the bytes just before were colour sequences
+  size_t visible_left = 0;  // visible characters after the current one
+  for (size_t k = 0; k < sent.size(); ++k) {
+    if (sent[k] == '\x1b') {
+      while (k < sent.size() && !std::isalpha(static_cast<unsigned char>(sent[k]))) ++k;
+    } else {
+      ++visible_left;
+    }
+  }
+  int row = 1, col = 1;
+  for (size_t k = 0; k < sent.size(); ++k) {
+    if (sent[k] == '\x1b') {
+      const size_t start = k;
+      while (!std::isalpha(static_cast<unsigned char>(sent[k]))) ++k;
+      const std::string seq = sent.substr(start, k + 1 - start);
+      out += seq;
+      if (seq.back() == 'f') continue;  // the placement
+      if (!in_run) colour.clear();
+      colour += seq;
+      in_run = true;
+      continue;
+    }
+    in_run = false;
+    out += sent[k];
+    --visible_left;
+    if (col++ < 80 || visible_left == 0) continue;
+    out += "\x1b[0m";
+    out += row < 23 ? "\x1b[" + std::to_string(row + 1) + ";1H" : "\x1b[255B\r\n\x1b[23;1H";
+    row = std::min(row + 1, 23);
+    col = 1;
+    out += "\x1b[" + std::to_string(row) + ";1f" + colour;
+  }
+  return out;
+}
+
 TEST(MarkupEquivalenceTest, ALongLineOfManySpansIsTheShortOneRepeated) {
   TestDoor t;
   t.MakeRemoteAnsiCaller();
@@ -58,7 +104,7 @@ TEST(MarkupEquivalenceTest, ALongLineOfManySpansIsTheShortOneRepeated) {
     want += body;
   }
   want += kReset;
-  EXPECT_TRUE(Print(t, line, 7, 1, 0) == want);
+  EXPECT_TRUE(Print(t, line, 7, 1, 0) == CutIntoRows(want));
 }
 
 uint64_t Fnv(uint64_t h, const std::string& s) {
@@ -84,6 +130,28 @@ TEST(MarkupEquivalenceTest, RandomLinesAsBefore) {
     h = Fnv(h, Print(t, text, fore, back, blink));
   }
   EXPECT_EQ(h, 17906155259774435618ull);
+}
+
+TEST(MarkupEquivalenceTest, TheShownTextIsWhatAPlainCallerIsSent) {
+  // A caller without ANSI gets the visible characters alone: what
+  // MarkupShownText must give, for the same lines.
+  TestDoor t;
+  t.door.session.LocalMode = 0;
+  t.door.session.AnsiOn = 0;
+  std::mt19937 rng(11);
+  const std::string alphabet = "~`@^|{}*%ab ";
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const unsigned len = rng() % 25;
+    for (unsigned k = 0; k < len; ++k) text += alphabet[rng() % alphabet.size()];
+    std::string copy = text;
+    // Each line from the start of a row, so none goes on on the next.
+    t.door.screen.CursorRow = 1;
+    t.door.screen.CursorCol = 1;
+    ColorPrint(t.door, copy, {.markup = 1});
+    ASSERT_EQ(MarkupShownText(text), t.channel.TakeSent()) << text;
+  }
+  EXPECT_EQ(MarkupShownText("}[}~Sysop~}]} hello"), "[Sysop] hello");
 }
 
 }  // namespace

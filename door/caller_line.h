@@ -10,6 +10,9 @@
 
 namespace gabline {
 
+// The answer of a caller channel opened the FOSSIL way that can be used.
+inline constexpr int kFossilReady = 6484;
+
 enum class CallerLineKind {
   kLocalConsole,  // gabline LOCAL: no line, the terminal is the sysop's
   kStdio,         // the BBS's standard input and output ("/FD")

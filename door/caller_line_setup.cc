@@ -35,9 +35,27 @@ ChannelKind KindOf(CallerLineKind kind) {
   }
 }
 
+// The line as the sysop's view names it.
+CallerLineType LineTypeOf(CallerLineKind kind) {
+  switch (kind) {
+    case CallerLineKind::kLocalConsole:
+      return CallerLineType::kLocal;
+    case CallerLineKind::kStdio:
+      return CallerLineType::kStdio;
+    case CallerLineKind::kSocket:
+      return CallerLineType::kSocket;
+    case CallerLineKind::kSerialPort:
+    case CallerLineKind::kSerialFd:
+      return CallerLineType::kSerial;
+    default:
+      return CallerLineType::kUnknown;
+  }
+}
+
 }  // namespace
 
 void InstallCallerLine(Door& door, const CallerLineChoice& choice) {
+  door.line_type = LineTypeOf(choice.kind);
   if (door.io.keep_channel) return;
   if (choice.kind == CallerLineKind::kLocalConsole) {
     door.owned_channel = std::make_unique<NullChannel>();

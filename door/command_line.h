@@ -30,8 +30,11 @@ struct CommandLine {
   // 0 raw (/RAW), 1 telnet (/TELNET).
   int TelnetSwitch = -1;
   bool Utf8Output = false;  // /UTF8 or /UTF-8
-  int NodeSwitch = 0;       // /NODE:n, the value of the %NODE% token
+  int NodeSwitch = -1;      // /NODE:n, the value of the %NODE% token (kNoNodeSwitch: none)
 };
+
+// NodeSwitch when the command line has no /NODE:n word.
+inline constexpr int kNoNodeSwitch = -1;
 
 // Splits the arguments (each may itself hold blanks) into words and reads
 // the switches. Words are compared upper-cased; paths keep their case.

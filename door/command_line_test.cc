@@ -70,7 +70,9 @@ TEST(CommandLineTest, ChannelAndCharacterSetSwitches) {
   EXPECT_TRUE(ParseCommandLine({"gab.cfg /utf-8"}, env).Utf8Output);
   EXPECT_FALSE(ParseCommandLine({"/srv/utf8/gab.cfg"}, env).Utf8Output);
   EXPECT_EQ(ParseCommandLine({"gab.cfg /NODE:12"}, env).NodeSwitch, 12);
-  EXPECT_EQ(ParseCommandLine({"gab.cfg /NODE:x"}, env).NodeSwitch, 0);
+  EXPECT_EQ(ParseCommandLine({"gab.cfg /NODE:x"}, env).NodeSwitch, kNoNodeSwitch);
+  EXPECT_EQ(ParseCommandLine({"gab.cfg"}, env).NodeSwitch, kNoNodeSwitch);
+  EXPECT_EQ(ParseCommandLine({"gab.cfg /NODE:0"}, env).NodeSwitch, 0);
   // A word like /TELNETX is no switch.
   EXPECT_EQ(ParseCommandLine({"gab.cfg /TELNETX"}, env).TelnetSwitch, -1);
 }

@@ -32,6 +32,8 @@ std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int 
       why = std::string("the variable ") + t.variable + (set ? " is empty" : " is not set");
     } else if (node_switch > 0) {
       value = std::to_string(node_switch);
+    } else if (node_switch == 0) {
+      why = "/NODE:0 names no node (node numbers start at 1)";
     } else {
       why = "the command line has no /NODE:n word";
     }

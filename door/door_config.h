@@ -24,7 +24,8 @@ const std::vector<PathToken>& PathTokens();
 
 // Replaces the first occurrence of each token (case ignored) by its value;
 // an unset variable yields an empty text. `node_switch` is the /NODE:n value
-// (0: none given, the token becomes empty).
+// (kNoNodeSwitch: none given; it and 0, which names no node, leave the
+// token empty).
 // Each token that became empty adds a sentence to `empty_tokens` (when
 // given) saying why, for the sysop log.
 std::string ExpandPathTokens(const std::string& path, const EnvLookup& env, int node_switch,

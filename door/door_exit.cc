@@ -56,6 +56,14 @@ void WriteBack(Door& door) {
   DelaySeconds(door, 4);
 }
 
+// The ends whose farewell the caller must be able to read before the BBS
+// takes the screen back; the caller's own Q, and a lost line, need no wait,
+// and the inactivity limit waited already with its notice.
+bool HoldsFarewell(SessionEnd why) {
+  return why == SessionEnd::kRefused || why == SessionEnd::kTimeLimit ||
+         why == SessionEnd::kSysopKey;
+}
+
 }  // namespace
 
 int FarewellPad(const std::string& text) {
@@ -67,9 +75,10 @@ int FarewellPad(const std::string& text) {
   return pad;
 }
 
-void DoorExit(Door& door, std::string mode) {
+void DoorExit(Door& door, std::string mode, SessionEnd why) {
   if (door.ending) throw ExitAlreadyRunning{};
   door.ending = true;
+  NoteSessionEnd(door, why);
   mode = Upper(mode);
   if (door.settings.LocalStart || IsLocalStart(door.settings.CommandWords)) {
     door.local.Write("\r\nReturning you to DOS");
@@ -78,6 +87,7 @@ void DoorExit(Door& door, std::string mode) {
     if (mode == "Y") {
       try {
         Farewell(door);
+        if (HoldsFarewell(why)) DelaySeconds(door, kFarewellHoldSeconds);
       } catch (const ExitAlreadyRunning&) {
         // The line went down during the farewell: go on with the write-back.
       }
@@ -94,6 +104,7 @@ void DoorExit(Door& door, std::string mode) {
 void ReleaseEnds(Door& door) {
   if (door.ends_released) return;
   door.ends_released = true;
+  LogSessionEnd(door);
   // Senders find no socket from now on, rather than one nobody reads: what
   // comes later goes by file, for the next session's cleanup.
   door.wake.reset();

@@ -13,7 +13,7 @@ using testing::TestDoor;
 
 bool Ends(Door& door, const std::string& mode) {
   try {
-    DoorExit(door, mode);
+    DoorExit(door, mode, SessionEnd::kQuit);
   } catch (const DoorEnded& e) {
     return e.exit_code == 0;
   }
@@ -39,8 +39,10 @@ TEST(DoorExitTest, FarewellWithoutAnsiIsPaddedAndWithoutMarkup) {
   const std::string sent = t.channel.sent;
   EXPECT_EQ(sent.find_first_of("^|~`@{}"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("\x1b["), std::string::npos);
-  // "PLEASE WAIT WHILE " + 70 + " RELOADS." cut to 78: pad 1.
-  EXPECT_NE(sent.find("\r\n Please wait while " + std::string(70, 'B') + " reloads."),
+  // "PLEASE WAIT WHILE " + 70 + " RELOADS." cut to 78: pad 1. The line is
+  // longer than a row: it goes on on the next one, never reaching column 80.
+  EXPECT_NE(sent.find("\r\n Please wait while " + std::string(60, 'B') + "\r\n" +
+                      std::string(10, 'B') + " reloads."),
             std::string::npos)
       << sent;
   // "Thank YOU FOR USING Fernbrook's Gabline " is 40: pad 20.
@@ -56,7 +58,9 @@ TEST(DoorExitTest, ModeNSaysNoFarewell) {
   ASSERT_TRUE(Ends(t.door, "N"));
   EXPECT_EQ(t.channel.sent.find("Thank you"), std::string::npos);
   EXPECT_EQ(t.channel.close_count, 1);
-  EXPECT_FALSE(t.dir.Exists(kSysopLogName));  // no complaint for GTUSER.BBS
+  // No complaint for GTUSER.BBS: the session's end is the sysop log's one line.
+  EXPECT_EQ(t.dir.Read(kSysopLogName).find("Error"), std::string::npos);
+  EXPECT_NE(t.dir.Read(kSysopLogName).find("Session end: node"), std::string::npos);
 }
 
 TEST(DoorExitTest, LocalStartReturnsToDosWithoutWriteBack) {

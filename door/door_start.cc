@@ -7,6 +7,7 @@
 #include "display/status_line.h"
 #include "door/caller_line.h"
 #include "door/caller_line_setup.h"
+#include "door/caller_told.h"
 #include "door/door_config.h"
 #include "door/door_exit.h"
 #include "door/drop_file_start.h"
@@ -25,19 +26,20 @@ namespace gabline {
 
 namespace {
 
-constexpr int kFossilReady = 6484;
-
 const char* const kConfigErrorLines[] = {
     "Configuration error!  You must specify the path to one of the following:",
     "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
     "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS",
 };
 
-// Ends a start-up that cannot go on after `seconds` for the sysop to read
-// the message: nothing is written back, exit code 0. The door is ending
-// already, so a hang-up meanwhile only shortens the wait.
-[[noreturn]] void EndStartup(Door& door, int16_t seconds) {
+// Ends a start-up that cannot go on: the caller is told on the line the
+// door knows, and after `seconds` for the sysop and the caller to read
+// their messages the door ends; nothing is written back, exit code 0. The
+// door is ending already, so a hang-up meanwhile only shortens the wait.
+[[noreturn]] void EndStartup(Door& door, int16_t seconds, const std::string& why) {
   door.ending = true;
+  NoteSessionEnd(door, SessionEnd::kRefused, why);
+  TellCallerNotServed(door);
   DelaySeconds(door, seconds);
   ReleaseEnds(door);
   throw DoorEnded{0};
@@ -108,11 +110,33 @@ void ReadConfigurationAndDropFile(Door& door, const CommandLine& line, const Env
   const DropFileKind kind = DropFileKindFor(door.session.DropFilePath);
   if (kind == kNoDropFile) {
     LocalLines(door, {kConfigErrorLines[0], kConfigErrorLines[1], kConfigErrorLines[2]});
-    EndStartup(door, 3);
+    EndStartup(door, 3, "a drop file of no known kind");
   }
   if (kind == kGtuserBbs) ApplyGtuserLines(door, lines);
   RecoverHalfWrittenDropFile(door);
   ReadDropFileAtStart(door);
+  door.drop_file_read = true;
+}
+
+// The node number the drop file gave. Below 1 there is no such node: the
+// session is refused rather than served as another node's number. Above
+// the 100 nodes every scan of the chat covers, the caller is served as the
+// chat's rules have it (the caller can speak, but no other node lists it
+// or sends it public lines), and the sysop log says so once.
+void CheckNodeNumber(Door& door) {
+  const int node = door.session.NodeNumber;
+  const std::string from = "The drop file " + door.session.DropFileOpenPath;
+  if (node < 1) {
+    LocalLines(door, {from + " gives node number " + std::to_string(node) +
+                      ": node numbers start at 1, so this session was refused"});
+    EndStartup(door, 3, "node number " + std::to_string(node));
+  }
+  if (node > kListedNodes)
+    SysopLog(door, from + " gives node number " + std::to_string(node) + ", above " +
+                       std::to_string(kListedNodes) +
+                       ": the caller can chat, but no other node lists this node or sends it "
+                       "public lines (they look at nodes 1 to " +
+                       std::to_string(kListedNodes) + ")");
 }
 
 // The start-up invariants of the record once the reader has returned.
@@ -150,10 +174,10 @@ CallerLineChoice SettleCallerLine(Door& door, int telnet_switch) {
     case CallerLineKind::kNobody:
       LocalLines(door, {"The drop file calls this session local, but no caller channel was "
                         "given (/FD or DOOR32.SYS): nobody to talk to."});
-      EndStartup(door, 3);
+      EndStartup(door, 3, "no caller line");
     case CallerLineKind::kBadHandle:
       LocalLines(door, {choice.problem + "."});
-      EndStartup(door, 3);
+      EndStartup(door, 3, "a bad DOOR32.SYS handle");
   }
   door.settings.TelnetMode = choice.telnet;
   door.settings.Utf8Output = choice.utf8;
@@ -174,7 +198,8 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
                  {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
-      DoorExit(door, "Y");
+      NoteSessionEnd(door, SessionEnd::kRefused, "Fossil driver not initialized!");
+      DoorExit(door, "Y", SessionEnd::kRefused);
     }
     return;
   }
@@ -186,22 +211,6 @@ void OpenCallerLine(Door& door, const CallerLineChoice& choice) {
     throw DoorError(err, kLocChannelOpen, "serial port");
   }
   door.channel_opened = true;
-}
-
-// A session refused before its line was opened: a line the BBS handed over
-// (standard I/O, a socket, a serial descriptor) is the caller's own, so it
-// is opened for the error report to tell them. A COM port the door would
-// open itself may be the very line of the session that holds the node, and
-// stays untouched.
-void OpenLineToTellTheCaller(Door& door, const CallerLineChoice& choice) {
-  if (door.session.LocalMode != 0 || door.channel_opened) return;
-  if (choice.kind != CallerLineKind::kStdio && choice.kind != CallerLineKind::kSocket &&
-      choice.kind != CallerLineKind::kSerialFd)
-    return;
-  InstallCallerLine(door, choice);
-  int status = 0;
-  door.io.channel->ComOpen(door.session.ComPort, status, 0, 0, 0, 3, 1);
-  door.channel_opened = status == kFossilReady;
 }
 
 }  // namespace
@@ -228,28 +237,25 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   settings.UseFossil = line.UseFossil ? 1 : 0;
   settings.ComIrq = line.ComIrq;
   settings.Utf8Output = line.Utf8Output;
+  settings.TelnetSwitch = line.TelnetSwitch;
 
   if (line.LocalStart) {
     SetLocalModeValues(door);
   } else {
     if (TrimBlanks(settings.ConfigPath).empty()) {
       LocalBanner(door, "No Configuration file has been specified!");
-      EndStartup(door, 3);
+      EndStartup(door, 3, "no configuration file");
     }
     ReadConfigurationAndDropFile(door, line, env);
     ApplyInvariants(door);
+    CheckNodeNumber(door);
   }
   // Once the node is known, so that a complaint is logged under it.
   LoadSysopSettings(door);
 
   const CallerLineChoice choice = SettleCallerLine(door, line.TelnetSwitch);
   // One live session per node, before anything touches a node file.
-  try {
-    TakeNodeLock(door, kLocNodeLock);
-  } catch (const DoorError&) {
-    OpenLineToTellTheCaller(door, choice);
-    throw;
-  }
+  TakeNodeLock(door, kLocNodeLock);
   RemoveWriteBackLeftovers(door);
   InstallCallerLine(door, choice);
   // The sysop's view of the node, from any terminal: only now that the
@@ -265,6 +271,7 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   door.screen.CursorRow = int16_t(row < 1 ? 1 : row > 23 ? 23 : row);
   door.screen.CursorCol = int16_t(door.local.col());
   OpenCallerLine(door, choice);
+  door.start_complete = true;
 }
 
 void DetectGraphics(Door& door) {
@@ -275,7 +282,9 @@ void DetectGraphics(Door& door) {
   CallerChannel& channel = *door.io.channel;
   Clock& clock = *door.io.clock;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    channel.ComPurge();
+    // Keys typed before (or half a key sequence) would end the wait for the
+    // answer at once: the answer is read raw from the line.
+    PurgeComm(door, 1);
     channel.ComSendString("\x1b[6n");
     // Take the answer as it comes; once its "[" and the final "R" are in,
     // the rest of the two seconds need not pass.
@@ -296,7 +305,7 @@ void DetectGraphics(Door& door) {
     }
     if (bracket) {
       door.session.AnsiOn = -1;
-      channel.ComPurge();
+      PurgeComm(door, 1);
       return;
     }
   }

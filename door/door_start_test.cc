@@ -241,6 +241,23 @@ TEST(DetectGraphicsTest, SilentTerminalTwoTriesKeepsTheReadersValue) {
   EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
 }
 
+// Keys the caller typed before the query (one ready, half a cursor key)
+// neither end the wait for the answer at once nor stay for the prompt.
+TEST(DetectGraphicsTest, KeysTypedBeforeTheQueryDoNotEndItsWait) {
+  TestDoor t;
+  AnsweringChannel channel("");
+  t.door.io.channel = &channel;
+  t.door.session.LocalMode = 0;
+  t.door.input.CallerSequences.Feed('x', 0);
+  t.door.input.CallerSequences.Feed('\x1b', 0);
+  const int64_t start = t.clock.MonotonicMs();
+  DetectGraphics(t.door);
+  EXPECT_EQ(channel.queries, 2);
+  EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
+  EXPECT_FALSE(t.door.input.CallerSequences.HasKey());
+  EXPECT_EQ(t.door.input.CallerSequences.DeadlineMs(), -1);
+}
+
 TEST(DetectGraphicsTest, LocalModeIsAnsiAtOnce) {
   TestDoor t;
   t.door.session.LocalMode = 1;

@@ -1,5 +1,6 @@
 #include "door/drop_file_start.h"
 
+#include "door/caller_told.h"
 #include "door/door_exit.h"
 #include "door/wait.h"
 #include "dropfiles/getsys.h"
@@ -24,6 +25,7 @@ void ShowSystemFileUnreadable(Door& door) {
 [[noreturn]] void EndWithoutWriteBack(Door& door) {
   door.session.DropFileType = kNoDropFile;
   door.ending = true;
+  NoteSessionEnd(door, SessionEnd::kRefused, "the drop file could not be used");
   ReleaseEnds(door);
   throw DoorEnded{0};
 }
@@ -39,17 +41,22 @@ void ReadDropFileAtStart(Door& door) {
         ShowSystemFileUnreadable(door);
         // The door is on its way to the error report: a caller lost during
         // the notice shortens it and changes nothing else (no exit with a
-        // write-back of a record that read nothing).
+        // write-back of a record that read nothing). The caller hears why
+        // first, where the door knows the line.
         door.ending = true;
+        TellCallerNotServed(door);
         DelaySeconds(door, kNoticeSeconds);
         throw DoorError(stop.code, stop.location, stop.message, stop.reason);
       case DropFileStop::kShortPcboardSys:
         door.local.Write("\a");
         door.local.Write("Error reading PCBOARD.SYS");
         door.ending = true;
+        TellCallerNotServed(door);
         DelaySeconds(door, kNoticeSeconds);
         EndWithoutWriteBack(door);
       case DropFileStop::kEndQuietly:
+        door.ending = true;
+        if (TellCallerNotServed(door)) DelaySeconds(door, kFarewellHoldSeconds);
         EndWithoutWriteBack(door);
     }
     throw;

@@ -1,6 +1,6 @@
 #include "door/error_report.h"
 
-#include "display/caller_notice.h"
+#include "door/caller_told.h"
 #include "door/door_exit.h"
 #include "door/wait.h"
 #include "session/error_log.h"
@@ -33,16 +33,24 @@ void ShowReport(Door& door, const std::string& text) {
 
 void ErrorText(Door& door, int code, int line, const std::string& reason) {
   door.ending = true;
+  // A failure before the session was under way refused the caller.
+  // The system's own reason, where a file failure gave one, says more
+  // than the error table's text.
+  NoteSessionEnd(
+      door, door.start_complete ? SessionEnd::kError : SessionEnd::kRefused,
+      "error " + std::to_string(code) + ": " + (reason.empty() ? ErrorMessage(code) : reason));
   // Every step is tried on its own: a failure while reporting a failure
   // must neither come back here nor keep the door from ending.
   try {
-    TellCallerUnavailable(door);
+    TellCallerNotServed(door);
   } catch (const DoorEnded&) {
   } catch (...) {
   }
   try {
     ShowReport(door, ErrorMessage(code));
-    DelaySeconds(door, 2);
+    // Long enough for the caller to read the line before the BBS takes
+    // the screen back.
+    DelaySeconds(door, kFarewellHoldSeconds);
   } catch (const DoorEnded&) {
   } catch (...) {
   }

@@ -60,6 +60,11 @@ class Editor {
   size_t Total() const { return wrapped_total_ + line().size(); }
   bool WrapFull() const { return wrapped_.size() >= kMaxWrappedLines; }
   void WordWrap();
+  // Moves back one cell on both ends and blanks it (BS, blank, BS).
+  void BackspaceOne();
+  // Blanks the last column of `row`, where the last character typed is, and
+  // puts the cursor there.
+  void EraseLastColumn(int16_t row);
   void Echo(const std::string& text, int16_t row, int16_t col, int16_t newLine) {
     door_.screen.NoMarkupOnce = 1;
     ColorPrint(
@@ -81,20 +86,51 @@ class Editor {
   bool full_rows = false;  // the wrapped-line table is full: the entry ends
 };
 
+void Editor::BackspaceOne() {
+  ScreenState& screen = door_.screen;
+  // The local model follows the session even with the display off, so the
+  // tracked cursor moves back on both ends alike.
+  int row = 0, col = 0;
+  LocalBackspace(door_.local, row, col);
+  screen.CursorRow = int16_t(row < 1 ? 1 : row > 23 ? 23 : row);
+  screen.CursorCol = int16_t(col);
+  // Sent with echo off too: it can erase characters of the prompt.
+  if (door_.session.LocalMode == 0) door_.io.channel->ComSendString("\b \b");
+  door_.local.GotoXY(screen.CursorRow, screen.CursorCol);
+  door_.local.SetCursorVisible(true);
+}
+
+void Editor::EraseLastColumn(int16_t row) {
+  ScreenState& screen = door_.screen;
+  const int16_t col = LastColumn(door_);
+  if (door_.session.AnsiOn == -1) {
+    // A backspace cannot reach it (from column 1 it goes nowhere, and a
+    // terminal holding a pending wrap goes back from column 80): the blank
+    // is placed.
+    Echo(" ", row, col, 0);
+    MoveCursor(door_, {.row = row, .col = col});
+  } else {
+    // A plain terminal cannot go back up a row: only the model forgets it.
+    door_.local.Put(row, col, ' ', door_.local.attr());
+    screen.CursorRow = row;
+    screen.CursorCol = col;
+    door_.local.GotoXY(row, col);
+  }
+}
+
 void Editor::Erase() {
   ScreenState& screen = door_.screen;
   if (!line().empty()) {
-    // The local model follows the session even with the display off, so the
-    // tracked cursor moves back on both ends alike.
-    int row = 0, col = 0;
-    LocalBackspace(door_.local, row, col);
-    screen.CursorRow = int16_t(row < 1 ? 1 : row > 23 ? 23 : row);
-    screen.CursorCol = int16_t(col);
-    // Sent with echo off too: it can erase characters of the prompt.
-    if (door_.session.LocalMode == 0) door_.io.channel->ComSendString("\b \b");
+    if (echo_ && door_.session.AnsiOn == -1 && RowFull(door_)) {
+      EraseLastColumn(screen.CursorRow);  // the row is full up to column 80
+    } else if (echo_ && screen.CursorCol == 1 && screen.CursorRow > 1) {
+      // A word longer than the row went on on this one: its last character
+      // so far is at the end of the row above.
+      EraseLastColumn(int16_t(screen.CursorRow - 1));
+    } else {
+      BackspaceOne();
+    }
     line().pop_back();
-    door_.local.GotoXY(screen.CursorRow, screen.CursorCol);
-    door_.local.SetCursorVisible(true);
   }
   if (line().empty() && !wrapped_.empty()) {
     // Back to the end of the row above, after its trailing blank.
@@ -139,9 +175,18 @@ void Editor::WordWrap() {
   const std::string tail = line().substr(blank + 1);
   wrapped_.push_back(head);
   wrapped_total_ += head.size();
-  screen.CursorCol = int16_t(screen.CursorCol - int16_t(tail.size()));
-  // Blanks over the tail end the row; the tail starts the next one.
-  Echo(std::string(tail.size(), ' '), screen.CursorRow, screen.CursorCol, 1);
+  if (tail.empty()) {
+    NewLines(door_, 1);  // the blank ended the row: nothing moves
+  } else if (door_.session.AnsiOn == -1) {
+    // Blanks over the tail end the row; the tail starts the next one.
+    screen.CursorCol = int16_t(screen.CursorCol - int16_t(tail.size()));
+    Echo(std::string(tail.size(), ' '), screen.CursorRow, screen.CursorCol, 1);
+  } else {
+    // A plain terminal cannot be placed: the tail is taken back with
+    // backspaces.
+    for (size_t k = 0; k < tail.size(); ++k) BackspaceOne();
+    NewLines(door_, 1);
+  }
   Echo(tail, 0, 0, 0);
   line() = tail;
 }
@@ -201,7 +246,7 @@ void LineEdit(Door& door, const LineEditOptions& options) {
     std::string local = door.io.console->ReadKey();
     std::string remote;
     if (local.empty() && door.session.LocalMode == 0) {
-      const int c = door.io.channel->ComReadChar();
+      const int c = ReadCallerKey(door);
       if (c != 0) {
         remote.assign(1, char(c));
         SetKeyCode(door, remote);

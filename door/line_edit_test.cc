@@ -6,6 +6,7 @@
 
 #include "door/scripted_keys_test_support.h"
 #include "sys/door_error.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -78,13 +79,47 @@ TEST_F(LineEditTest, Cp437LettersFromTheChannelAreText) {
   EXPECT_EQ(t.door.input.KeyString, "Jos\x82 M\x81ller");
 }
 
-TEST_F(LineEditTest, AWordLongerThanTheLineStaysOnItsRowAtColumn80) {
+// A word longer than the row cannot move: it fills column 80 and goes on
+// on the next row, never overwriting column 80.
+TEST_F(LineEditTest, AWordLongerThanTheRowGoesOnOnTheNextRow) {
   t.channel.Type(std::string(85, 'x') + "\r");
   Edit(0);
   EXPECT_EQ(t.door.input.KeyString, std::string(85, 'x'));
-  EXPECT_EQ(t.door.local.At(1, 80).ch, 'x');
+  EXPECT_EQ(t.door.local.RowText(1), std::string(80, 'x'));
+  EXPECT_EQ(t.door.local.RowText(2), std::string(5, 'x') + std::string(75, ' '));
+  EXPECT_EQ(t.door.screen.CursorRow, 3);  // the closing line end
+  EXPECT_EQ(t.channel.sent.find("\x1b[1;81f"), std::string::npos);
+  EXPECT_NE(t.channel.sent.find("\x1b[2;1H\x1b[2;1f"), std::string::npos);
+}
+
+// Backspace over a long word's characters in column 80 and at the end of
+// the row above: each is blanked where it is, on both ends.
+TEST_F(LineEditTest, BackspaceOverColumn80AndBackAcrossTheRowsEnd) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  line.At(0, std::string(81, 'x'));
+  line.At(1000, "\b");
+  line.At(2000, "\b");
+  line.At(3000, "\b");
+  line.At(4000, "yz\r");
+  Edit(0);
+  EXPECT_EQ(t.door.input.KeyString, std::string(78, 'x') + "yz");
+  EXPECT_EQ(t.door.local.RowText(1), std::string(78, 'x') + "yz");
   EXPECT_EQ(t.door.local.RowText(2), std::string(80, ' '));
-  EXPECT_EQ(t.door.screen.CursorRow, 2);  // only the closing line end
+  EXPECT_NE(line.sent.find("\x1b[1;80f\x1b[1;37;40m \x1b[0m\x1b[1;80f"), std::string::npos);
+}
+
+TEST_F(LineEditTest, APlainCallersWrapTakesTheTailBackWithBackspaces) {
+  t.door.session.AnsiOn = 0;
+  const std::string as(70, 'a');
+  t.channel.Type(as + " bbbbbbbbbbbb\r");
+  Edit(0);
+  EXPECT_EQ(t.door.input.KeyString, as + " bbbbbbbbbbbb");
+  // "bbbbbbbb" reached column 79: it is taken back and goes on the next row,
+  // and no line reaches column 80.
+  std::string back;
+  for (int k = 0; k < 8; ++k) back += "\b \b";
+  EXPECT_EQ(t.channel.sent, as + " bbbbbbbb" + back + "\r\nbbbbbbbbbbbb\r\n");
 }
 
 TEST_F(LineEditTest, BackspaceOverTheStartOfAWrappedRowReturnsToTheRowAbove) {
@@ -173,11 +208,51 @@ TEST_F(LineEditTest, EnterFromTheLocalKeyboardEndsTheLine) {
 }
 
 TEST_F(LineEditTest, CallerEscAndCursorKeysAreNoSysopKeys) {
-  // A cursor key on the caller's terminal: ESC is dropped, "[A" is text.
+  // Up and F10 on the caller's terminal: neither is text, neither a sysop
+  // key.
   t.channel.Type("\x1b[A\x1b[21~\r");
   Edit(80);
-  EXPECT_EQ(t.door.input.KeyString, "[A[21~");
+  EXPECT_EQ(t.door.input.KeyString, "");
   EXPECT_EQ(t.door.session.TimeAdjust, 0);
+  EXPECT_EQ(t.door.input.ChatWithSysop, 0);
+}
+
+// The editor has no cursor movement: "abc", Left, Left, "Z" is "abcZ", with
+// every key SyncTERM sends, and nothing of a key is echoed.
+TEST_F(LineEditTest, CursorAndFunctionKeysNeverReachTheLine) {
+  const auto keys = testing::ReadByteFixture("syncterm/keys.txt");
+  const std::string left = keys.at("left");
+  for (const auto& [name, bytes] : keys) {
+    SCOPED_TRACE(name);
+    t.channel.Type("abc" + left + left + bytes + "Z\r");
+    Edit(70, 180, 1);
+    EXPECT_EQ(t.door.input.KeyString, "abcZ");
+    const std::string sent = t.channel.TakeSent();
+    EXPECT_EQ(sent.find("m["), std::string::npos) << sent;  // no "[" echoed
+  }
+}
+
+TEST_F(LineEditTest, AKeySplitOneBytePerReadIsStillOneKey) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  const std::string keys = "ab\x1b[1;5Cc\r";
+  for (size_t i = 0; i < keys.size(); ++i) line.At(int64_t(10 * i), keys.substr(i, 1));
+  Edit(70);
+  EXPECT_EQ(t.door.input.KeyString, "abc");
+}
+
+// ESC and "[" with nothing after them for 100 ms was no key: the "[" was
+// typed (the ESC is dropped, as a lone ESC always was), and so is a letter
+// that comes later.
+TEST_F(LineEditTest, AnEscNotFollowedByASequenceInTimeLeavesTheRestTyped) {
+  ScriptedChannel line(t.clock);
+  t.door.io.channel = &line;
+  line.At(0, "x\x1b[");
+  line.At(500, "A");
+  line.At(600, "\x1b");
+  line.At(2000, "y\r");
+  Edit(70);
+  EXPECT_EQ(t.door.input.KeyString, "x[Ay");
 }
 
 TEST_F(LineEditTest, NoNewlineOnceSkipsTheLineEndOnceAndIsReset) {

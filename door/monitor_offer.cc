@@ -6,18 +6,43 @@
 #include "sys/monitor_server.h"
 
 namespace gabline {
+namespace {
+
+constexpr int32_t kSecondsPerDay = 24 * 3600;
+
+// Seconds since the caller's last key; an idle spell across midnight
+// counts across it.
+int IdleSeconds(Door& door) {
+  const int32_t last = door.input.LastKeyTime;
+  if (last < 1) return 0;
+  int32_t idle = SecondsSinceMidnight(door) - last;
+  if (idle < 0) idle += kSecondsPerDay;
+  return int(idle);
+}
+
+}  // namespace
+
+MonitorStatus NodeStatus(Door& door) {
+  UpdateTimeCounters(door);
+  const SessionRecord& s = door.session;
+  MonitorStatus status{s.NodeNumber, s.TimeLeftNow, s.UserName, s.UserCity,
+                       door.settings.ProgramName + door.settings.ProgramVersion};
+  status.extended = true;
+  // The door's end, whatever the caller was doing.
+  status.activity = uint8_t(door.ending ? NodeActivity::kLeaving : door.activity);
+  status.idle_seconds = IdleSeconds(door);
+  status.line = uint8_t(door.line_type);
+  status.ansi = s.AnsiOn != 0;
+  status.utf8 = door.settings.Utf8Output;
+  return status;
+}
 
 void OfferMonitor(Door& door) {
   if (door.node_lock_fd < 0) {
     SysopLog(door, "No node lock: the sysop monitor is not offered on this node");
     return;
   }
-  auto status = [&door] {
-    UpdateTimeCounters(door);
-    const SessionRecord& s = door.session;
-    return MonitorStatus{s.NodeNumber, s.TimeLeftNow, s.UserName, s.UserCity,
-                         door.settings.ProgramName + door.settings.ProgramVersion};
-  };
+  auto status = [&door] { return NodeStatus(door); };
   std::unique_ptr<MonitorServer> server;
   if (Status made = MonitorServer::Open(door.door_dir, door.session.NodeNumber, *door.io.console,
                                         *door.io.clock, status, server);

@@ -5,8 +5,13 @@
 #pragma once
 
 #include "session/door.h"
+#include "sys/monitor_protocol.h"
 
 namespace gabline {
+
+// What this node tells a monitor about itself now: the caller, the time
+// left, what the caller is doing, the idle time, the line and the terminal.
+MonitorStatus NodeStatus(Door& door);
 
 // Puts door.io.console behind a monitor server for door.session.NodeNumber
 // (the server owns the console from then on). Only a session that holds

@@ -86,14 +86,29 @@ bool HasCursorMotion(const std::string& line) {
 
 void SendToCaller(Door& door, std::string_view bytes) { SendCallerText(door, bytes); }
 
+// A chunk of an ANSI screen with every line end as CR LF: sysop files edited
+// on Linux end their lines with LF alone, which a terminal takes as "down
+// one row" and the art staircases across the screen. A CR LF stays as it
+// is, also when the chunk before ended in its CR (`after_cr`, kept for the
+// next chunk).
+std::string WithCrLf(std::string_view chunk, bool& after_cr) {
+  std::string out;
+  out.reserve(chunk.size() + chunk.size() / 16);
+  for (char c : chunk) {
+    if (c == '\n' && !after_cr) out.push_back('\r');
+    out.push_back(c);
+    after_cr = c == '\r';
+  }
+  return out;
+}
+
 bool IsStopKey(int c) { return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' '; }
 
 // One poll of both ends for the keys that stop a display: a "Q", "X" or blank
 // from the caller, any local key.
 bool StopKeyArrived(Door& door) {
   bool stop = false;
-  if (door.session.LocalMode == 0 && door.io.channel->ComCharWaiting())
-    stop = IsStopKey(door.io.channel->ComReadChar());
+  if (door.session.LocalMode == 0) stop = IsStopKey(ReadCallerKey(door));
   if (!door.io.console->ReadKey().empty()) stop = true;
   return stop;
 }
@@ -182,10 +197,9 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
   const int64_t length = info.size;
   int64_t offset = 0;
   std::string chunk;
+  bool after_cr = false;  // the chunk before ended in CR
   while (offset < length) {
-    if (door.session.LocalMode == 0 && option == 0 && door.io.channel->ComCharWaiting() &&
-        IsStopKey(door.io.channel->ComReadChar()))
-      break;
+    if (door.session.LocalMode == 0 && option == 0 && IsStopKey(ReadCallerKey(door))) break;
     if (!door.io.console->ReadKey().empty() && option == 0) break;
 
     const size_t want = size_t(std::min<int64_t>(kChunk, length - offset));
@@ -195,8 +209,9 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t endMode, int16_t option
     }
     if (chunk.empty()) break;  // the file shrank while it was shown
     offset += int64_t(chunk.size());
-    door.local.Write(chunk);
-    SendToCaller(door, chunk);
+    const std::string shown = WithCrLf(chunk, after_cr);
+    door.local.Write(shown);
+    SendToCaller(door, shown);
   }
   door.local.SetWindow(1, 23);
 

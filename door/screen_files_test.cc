@@ -161,6 +161,17 @@ TEST_F(ScreenFilesTest, AnsiGoesOutIn256ByteChunks) {
   EXPECT_EQ(t.door.local.window_bottom(), 23);
 }
 
+// A sysop's art with LF line ends reaches the caller with CR LF like any
+// other; CR LF stays CR LF, also when a chunk ends between the two.
+TEST_F(ScreenFilesTest, AnsiLineEndsGoOutAsCrLf) {
+  EXPECT_EQ(Ansi("\x1b[1;33mone\ntwo\n"), "\x1b[1;33mone\r\ntwo\r\n");
+  EXPECT_EQ(Ansi("one\r\ntwo\r\n"), "one\r\ntwo\r\n");
+  const std::string split = std::string(255, 'a') + "\r\nb\n";  // the CR is byte 256
+  EXPECT_EQ(Ansi(split), std::string(255, 'a') + "\r\nb\r\n");
+  Ansi("\x1b[1;1Htop\nnext\n");
+  EXPECT_EQ(t.door.local.RowText(2).substr(0, 5), "next ");  // no staircase locally either
+}
+
 TEST_F(ScreenFilesTest, AnsiStopKeys) {
   const std::string art(600, 'a');
   for (const char* key : {"q", "Q", "x", "X", " "}) {
@@ -170,6 +181,8 @@ TEST_F(ScreenFilesTest, AnsiStopKeys) {
   chunks.Type("a");  // any other caller key is only used up
   EXPECT_EQ(Ansi(art), art);
   EXPECT_TRUE(chunks.input.empty());
+  chunks.Type("\x1b[1 q\x1bOQ");  // nor are key sequences, a blank inside one included
+  EXPECT_EQ(Ansi(art), art);
 
   t.console.Press('z');  // any local key
   EXPECT_EQ(Ansi(art), "");

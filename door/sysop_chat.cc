@@ -57,6 +57,8 @@ void SysopChat(Door& door) {
   const int16_t screen_was = s.LocalScreenOn;
   s.LocalScreenOn = -1;
   const Interrupted saved = Remember(door);
+  const NodeActivity doing = door.activity;
+  door.activity = NodeActivity::kSysopChat;
 
   ClearScreen(door);
   const LocalTime begun = door.io.clock->Now();
@@ -90,10 +92,13 @@ void SysopChat(Door& door) {
   // model itself keeps following the session.
   s.LocalScreenOn = screen_was;
   GiveBack(door, saved);
+  door.activity = doing;
 }
 
 void SysopShell(Door& door) {
   const Interrupted saved = Remember(door);
+  const NodeActivity doing = door.activity;
+  door.activity = NodeActivity::kSysopShell;
   NewLines(door, 1);
   ColorPrint(door, "Sysop has exited to DOS ...", {.fore = 12, .newLine = 1});
   NewLines(door, 1);
@@ -110,6 +115,7 @@ void SysopShell(Door& door) {
   NewLines(door, 2);
   ColorPrint(door, "I'm back. Thanks for waiting!", {.fore = 11, .newLine = 1, .center = 1});
   GiveBack(door, saved);
+  door.activity = doing;
 }
 
 }  // namespace gabline

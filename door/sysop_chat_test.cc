@@ -75,6 +75,20 @@ TEST_F(SysopChatTest, BothEndsTypeIntoTheChat) {
   EXPECT_NE(line.sent.find("\x1b[3;1f"), std::string::npos);  // the chat starts on row 3
 }
 
+// The caller's Left in the chat is no Backspace and no text.
+TEST_F(SysopChatTest, CallersCursorKeysAreDroppedInTheChat) {
+  keys.At(1000, Extended(kF10));
+  line.At(2000, "ab\x1b[D\x1b[Dc\r");
+  keys.At(4000, "\x1b");
+  keys.At(5000, "\r");
+  line.At(6000, "\r");
+  Edit();
+  const std::string echo = "\x1b[1;32;40m";  // the chat's echo colour
+  EXPECT_NE(line.sent.find(echo + "c"), std::string::npos);
+  EXPECT_EQ(line.sent.find(echo + "["), std::string::npos);
+  EXPECT_EQ(line.sent.find("\b \b"), std::string::npos);
+}
+
 TEST_F(SysopChatTest, ChatIsShownLocallyAndTheDisplaySwitchComesBack) {
   t.door.session.LocalScreenOn = 0;
   line.At(0, "x");

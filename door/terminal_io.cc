@@ -48,7 +48,7 @@ void PollKeys(Door& door) {
     if (CarrierGone(door)) CarrierLost(door);
     // On Linux "/FD" is the standard-I/O door nearly every caller uses, so a
     // "*" is an ordinary key there.
-    const int c = door.io.channel->ComReadChar();
+    const int c = ReadCallerKey(door);
     const std::string k(1, char(c));
     SetKeyCode(door, k);  // nothing waiting gives KeyCode 0
     if (c != 0) key = k;
@@ -62,13 +62,42 @@ void PollKeys(Door& door) {
   in.KeyString = key;
 }
 
+int ReadCallerKey(Door& door) {
+  ControlSequenceFilter& keys = door.input.CallerSequences;
+  CallerChannel& line = *door.io.channel;
+  const int64_t now = door.io.clock->MonotonicMs();
+  keys.Tick(now);
+  // Only as much as one key needs: the rest waits in the channel.
+  while (!keys.HasKey() && line.ComCharWaiting()) {
+    const int c = line.ComReadChar();
+    // A NUL is no key (nothing waiting reads as 0 too).
+    if (c != 0) keys.Feed(char(c), now);
+  }
+  return keys.HasKey() ? static_cast<unsigned char>(keys.PopKey()) : 0;
+}
+
+bool CallerInputWaiting(Door& door) {
+  ControlSequenceFilter& keys = door.input.CallerSequences;
+  keys.Tick(door.io.clock->MonotonicMs());
+  return keys.HasKey() || door.io.channel->ComCharWaiting() != 0;
+}
+
+int CallerKeyDeadlineMs(Door& door) {
+  const int64_t due = door.input.CallerSequences.DeadlineMs();
+  if (due < 0) return -1;
+  return int(std::max<int64_t>(due - door.io.clock->MonotonicMs(), 0));
+}
+
 void SetKeyCode(Door& door, const std::string& key) {
   const std::string k = key + std::string(2, '\0');
   door.input.KeyCode = int16_t(uint8_t(k[0]) + 256 * uint8_t(k[1]));
 }
 
 void PurgeComm(Door& door, int16_t which) {
-  if (which != 2) door.io.channel->ComPurge();
+  if (which != 2) {
+    door.io.channel->ComPurge();
+    door.input.CallerSequences.Clear();
+  }
   if (which != 1) FlushKeyboard(*door.io.console);
 }
 
@@ -82,7 +111,7 @@ void CarrierLost(Door& door) {
   door.local.SetColor(11, 0);
   door.local.Write(" Loading " + door.settings.ConfigBbsName + "\r\n");
   SysopLog(door, "Carrier lost ...");
-  DoorExit(door, "N");
+  DoorExit(door, "N", SessionEnd::kCarrierLost);
 }
 
 bool CarrierGone(Door& door) {
@@ -145,8 +174,10 @@ void ScreenReplay(Door& door, const ScreenBuffer& buffer) {
   ClearScreen(door);
   CellColor previous = ColorOfCell(buffer[0], false);
   std::string run;
+  // A plain-text caller's lines never reach column 80: theirs is left out.
+  const int last = LastColumn(door);
   for (int row = 1; row <= 23; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
+    for (int col = 1; col <= last; ++col) {
       const uint16_t word = buffer[size_t((row - 1) * kScreenCols + (col - 1))];
       const std::string ch(1, char(word & 0xFF));
       const CellColor color = ColorOfCell(word, true);
@@ -158,15 +189,14 @@ void ScreenReplay(Door& door, const ScreenBuffer& buffer) {
         run.clear();
       }
       previous = color;
-      if (col == kScreenCols) {
+      if (col == last) {
         PrintRun(door, run, color, row <= 22 ? 1 : 0);
         run.clear();
       }
     }
   }
-  // The local model wraps as soon as column 80 is written, so the runs
-  // above scroll it where the caller's terminal does not: give the sysop the
-  // saved rows exactly, keeping the status rows as they are now.
+  // Give the sysop the saved rows exactly (a plain caller's replay leaves
+  // column 80 out), keeping the status rows as they are now.
   ScreenBuffer now;
   door.local.CopyTo(now);
   std::copy(buffer.begin(), buffer.begin() + 23 * kScreenCols, now.begin());

@@ -13,6 +13,17 @@ namespace gabline {
 
 // Leaves one key or "" in KeyString. Never waits.
 void PollKeys(Door& door);
+// The next key the caller typed, 0 when none is ready. Every read of the
+// caller's keys goes through here: the control sequences of their terminal's
+// cursor and function keys (and late answers to the door's queries) are
+// dropped whole, a sequence split between reads included. Never waits.
+int ReadCallerKey(Door& door);
+// True when the line holds bytes not yet read, or a typed key is ready;
+// takes nothing from the line (the ANSI detection reads it raw).
+bool CallerInputWaiting(Door& door);
+// Milliseconds until a sequence begun on the caller's line is given up (its
+// bytes then count as typed), or -1.
+int CallerKeyDeadlineMs(Door& door);
 // KeyCode := first two characters of `key` (padded with 0), little-endian.
 void SetKeyCode(Door& door, const std::string& key);
 // 1: the caller's unread input; 2: local keys; else both.

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "sys/door_error.h"
+#include "tests/support/byte_fixtures.h"
 #include "tests/support/test_door.h"
 
 namespace gabline {
@@ -39,6 +40,32 @@ TEST_F(TerminalIoTest, PollKeysTakesOneCallerKeyAndItsCode) {
   EXPECT_EQ(t.door.input.KeyCode, 0);
   // In a remote call the local keys wait for the line editor.
   EXPECT_EQ(t.console.keys.size(), 1u);
+}
+
+// At the command prompt a cursor or function key is no command: its letters
+// never arrive, and the key typed after it does.
+TEST_F(TerminalIoTest, PollKeysDropsEveryCursorAndFunctionKeyWhole) {
+  for (const auto& [name, bytes] : testing::ReadByteFixture("syncterm/keys.txt")) {
+    SCOPED_TRACE(name);
+    t.channel.Type(bytes);
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "");
+    t.channel.Type(bytes + "e" + bytes);
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "e");
+    PollKeys(t.door);
+    EXPECT_EQ(t.door.input.KeyString, "");
+    EXPECT_TRUE(t.channel.input.empty());
+  }
+}
+
+TEST_F(TerminalIoTest, PurgeCommForgetsAKeyBegun) {
+  t.channel.Type("\x1b[");
+  PollKeys(t.door);
+  PurgeComm(t.door, 1);
+  t.channel.Type("A");
+  PollKeys(t.door);
+  EXPECT_EQ(t.door.input.KeyString, "A");
 }
 
 TEST_F(TerminalIoTest, PollKeysNotesTheKeyAsActivity) {
@@ -200,6 +227,24 @@ TEST_F(TerminalIoTest, ScreenReplayKeepsBlinkAndCharacterZero) {
   EXPECT_EQ(t.door.local.At(1, 1).ch, 0);
   EXPECT_EQ(t.door.local.At(1, 1).attr, 0x8E);
   EXPECT_NE(t.channel.sent.find(std::string("\0", 1)), std::string::npos);
+}
+
+// Every replayed row fills column 80, and the next row is placed, never
+// left to the terminal's wrap; a plain-text caller's rows stop at column 79.
+TEST_F(TerminalIoTest, ScreenReplayNeverRunsPastColumn80) {
+  ScreenBuffer saved = Filled('A', 0x07);
+  t.channel.TakeSent();
+  ScreenReplay(t.door, saved);
+  const std::string ansi = t.channel.TakeSent();
+  EXPECT_NE(ansi.find(std::string(80, 'A') + "\x1b[0m\x1b[2;1H"), std::string::npos);
+  EXPECT_EQ(ansi.find(std::string(80, 'A') + "\x1b[0m\r\n"), std::string::npos);
+
+  t.door.session.AnsiOn = 0;
+  ScreenReplay(t.door, saved);
+  const std::string plain = t.channel.TakeSent();
+  EXPECT_EQ(plain.find(std::string(80, 'A')), std::string::npos);
+  EXPECT_NE(plain.find("\r\n" + std::string(79, 'A') + "\r\n"), std::string::npos);
+  EXPECT_EQ(t.door.local.RowText(5), std::string(80, 'A'));  // the sysop sees it all
 }
 
 TEST_F(TerminalIoTest, ScreenReplayLeavesTheStatusRowsAlone) {

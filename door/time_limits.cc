@@ -6,11 +6,13 @@
 #include "display/clear_screen.h"
 #include "display/display.h"
 #include "display/status_line.h"
+#include "door/caller_line.h"
 #include "door/door_exit.h"
 #include "door/line_edit.h"
 #include "door/sysop_chat.h"
 #include "door/terminal_io.h"
 #include "door/wait.h"
+#include "session/session_end.h"
 #include "session/sysop_log.h"
 #include "sys/door_error.h"
 #include "terminal/scan_codes.h"
@@ -19,7 +21,6 @@ namespace gabline {
 namespace {
 
 constexpr int32_t kSecondsPerDay = 24 * 3600;
-constexpr int kFossilReady = 6484;
 // Location number of the port refresh for the error report.
 constexpr int kLocPortRefresh = 160;
 
@@ -66,7 +67,7 @@ void RefreshPort(Door& door) {
                  {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
       SysopLog(door, "Fossil driver not initialized!");
       DelaySeconds(door, 5);
-      DoorExit(door, "Y");
+      DoorExit(door, "Y", SessionEnd::kCarrierLost);
     }
   } else if (err != 0) {
     SysopLog(door, "The serial port COM" + std::to_string(door.session.ComPort) +
@@ -102,7 +103,7 @@ void ShowToggle(Door& door, int16_t& flag) {
 void TogglePrinter(Door& door) { ShowToggle(door, door.session.PrinterOn); }
 void TogglePageBell(Door& door) { ShowToggle(door, door.session.PageBellOn); }
 void ToggleCallerAlarm(Door& door) { ShowToggle(door, door.session.CallerAlarmOn); }
-void SendBack(Door& door) { DoorExit(door, "Y"); }
+void SendBack(Door& door) { DoorExit(door, "Y", SessionEnd::kSysopKey); }
 void StartChat(Door& door) {
   if (door.input.ChatWithSysop == 0) SysopChat(door);
 }
@@ -117,27 +118,47 @@ void ToggleSysopFlag(Door& door, const char* letter) {
 void FlagX(Door& door) { ToggleSysopFlag(door, "X"); }
 void FlagN(Door& door) { ToggleSysopFlag(door, "N"); }
 
+// The banned caller sent back from the sysop's view: told why first.
+void SendBackBanned(Door& door) {
+  NewLines(door, 1);
+  ColorPrint(door, kClosedToYou, {.fore = 12, .newLine = 1});
+  SysopLog(door, "The sysop banned the caller from the sysop's view");
+  NoteSessionEnd(door, SessionEnd::kRefused, "banned from the sysop's view");
+  DoorExit(door, "Y", SessionEnd::kRefused);
+}
+
+// The sysop's keys, the one table the line editor and the command prompt
+// both read. `takes_screen`: the key draws over the caller's screen, so a
+// prompt is printed again afterwards.
 struct SysopKey {
   int16_t code;
   void (*action)(Door&);
+  bool takes_screen;
 };
 
-constexpr std::array<SysopKey, 14> kSysopKeys = {{
-    {ExtendedKeyCode(kScanUp), TimeMore},
-    {ExtendedKeyCode(kScanDown), TimeLess},
-    {ExtendedKeyCode(kScanLeft), LevelDown},
-    {ExtendedKeyCode(kScanRight), LevelUp},
-    {ExtendedKeyCode(kScanHome), SysopKeyLine},
-    {ExtendedKeyCode(FunctionKeyScan(3)), TogglePrinter},
-    {ExtendedKeyCode(FunctionKeyScan(4)), TogglePageBell},
-    {ExtendedKeyCode(FunctionKeyScan(5)), SysopShell},
-    {ExtendedKeyCode(FunctionKeyScan(7)), ToggleCallerAlarm},
-    {ExtendedKeyCode(FunctionKeyScan(8)), SendBack},
-    {ExtendedKeyCode(FunctionKeyScan(9)), ToggleLocalDisplay},
-    {ExtendedKeyCode(kScanF10), StartChat},
-    {ExtendedKeyCode(kScanAltX), FlagX},
-    {ExtendedKeyCode(kScanAltN), FlagN},
+constexpr std::array<SysopKey, 15> kSysopKeys = {{
+    {ExtendedKeyCode(kScanUp), TimeMore, false},
+    {ExtendedKeyCode(kScanDown), TimeLess, false},
+    {ExtendedKeyCode(kScanLeft), LevelDown, false},
+    {ExtendedKeyCode(kScanRight), LevelUp, false},
+    {ExtendedKeyCode(kScanHome), SysopKeyLine, false},
+    {ExtendedKeyCode(FunctionKeyScan(3)), TogglePrinter, false},
+    {ExtendedKeyCode(FunctionKeyScan(4)), TogglePageBell, false},
+    {ExtendedKeyCode(FunctionKeyScan(5)), SysopShell, true},
+    {ExtendedKeyCode(FunctionKeyScan(7)), ToggleCallerAlarm, false},
+    {ExtendedKeyCode(FunctionKeyScan(8)), SendBack, true},
+    {ExtendedKeyCode(FunctionKeyScan(9)), ToggleLocalDisplay, false},
+    {ExtendedKeyCode(kScanF10), StartChat, true},
+    {ExtendedKeyCode(kScanAltX), FlagX, false},
+    {ExtendedKeyCode(kScanAltN), FlagN, false},
+    {ExtendedKeyCode(kScanSysopBan), SendBackBanned, true},
 }};
+
+const SysopKey* FindSysopKey(int16_t code) {
+  for (const SysopKey& key : kSysopKeys)
+    if (key.code == code) return &key;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -154,25 +175,28 @@ void CheckTimeLimits(Door& door, int32_t& lastKeyTime) {
     NewLines(door, 2);
     ColorPrint(door, TimeoutText(limit), {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
     DelaySeconds(door, 3);
-    DoorExit(door, "Y");
+    DoorExit(door, "Y", SessionEnd::kInactivity);
   }
   if (door.session.TimeLeftNow < 2) {
     NewLines(door, 1);
     ColorPrint(door, "Sorry, but your time has expired!",
                {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
-    DoorExit(door, "Y");
+    DoorExit(door, "Y", SessionEnd::kTimeLimit);
   }
   door.local.GotoXY(door.screen.CursorRow, door.screen.CursorCol);
   if (door.session.LocalMode == 0 && InRefreshWindow(idle)) RefreshPort(door);
 }
 
 bool HandleSysopKey(Door& door) {
-  for (const SysopKey& key : kSysopKeys) {
-    if (key.code != door.input.KeyCode) continue;
-    key.action(door);
-    return true;
-  }
-  return false;
+  const SysopKey* key = FindSysopKey(door.input.KeyCode);
+  if (key == nullptr) return false;
+  key->action(door);
+  return true;
+}
+
+bool SysopKeyTakesScreen(int16_t code) {
+  const SysopKey* key = FindSysopKey(code);
+  return key != nullptr && key->takes_screen;
 }
 
 void ToggleLocalDisplay(Door& door) {

@@ -14,8 +14,16 @@ namespace gabline {
 void CheckTimeLimits(Door& door, int32_t& lastKeyTime);
 // Carries out the sysop key whose code is in KeyCode (keys not in the table
 // do nothing). Returns true when the key was one of the sysop keys. ESC is
-// not among them: LineEdit ends the sysop chat on it.
+// not among them: LineEdit ends the sysop chat on it. The line editor and
+// the command prompt both carry the keys out through this one table.
 bool HandleSysopKey(Door& door);
+// True when the sysop key `code` draws over the caller's screen (the sysop
+// chat, the shell): whoever waits at a prompt prints it again afterwards.
+bool SysopKeyTakesScreen(int16_t code);
+
+// What a caller banned from the sysop's view is told before being sent
+// back (and a caller whose name is banned, at the start).
+inline constexpr const char* kClosedToYou = "Sorry, the chat is closed to you.";
 // F9: the local display on or off. The local screen model goes on
 // following the session either way; only what the console shows changes.
 void ToggleLocalDisplay(Door& door);

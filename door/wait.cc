@@ -146,7 +146,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
   console.Present(door.local, door.session.LocalScreenOn == -1);
   if (for_input) {
     // Bytes the channel or the console already hold would not wake poll().
-    wake.caller_input = door.session.LocalMode == 0 && door.io.channel->ComCharWaiting() != 0;
+    wake.caller_input = door.session.LocalMode == 0 && CallerInputWaiting(door);
     wake.local_input = local_keys && console.KeyWaiting();
     if (wake.caller_input || wake.local_input) return wake;
   }
@@ -160,6 +160,12 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     const int deadline = console.NextDeadlineMs();
     const bool console_due = deadline >= 0 && deadline <= wait_ms;
     if (console_due) wait_ms = deadline;
+    // A key sequence begun on the caller's line is given up on time, so
+    // the bytes of a lone ESC [ reach the waiter as typed keys.
+    const int key_deadline =
+        for_input && door.session.LocalMode == 0 ? CallerKeyDeadlineMs(door) : -1;
+    const bool keys_due = key_deadline >= 0 && key_deadline <= wait_ms;
+    if (keys_due) wait_ms = key_deadline;
 
     PollSet set = BuildPollSet(door, for_input, now, own);
     // A resting watch comes back into the set when its rest is over.
@@ -182,6 +188,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       console.Service();
       wake.local_input = console.KeyWaiting();
     }
+    if (keys_due && CallerInputWaiting(door)) wake.caller_input = true;
     if (set.Ready(set.channel)) {
       door.io.channel->NoteInputReady();
       wake.caller_input = for_input;
@@ -211,8 +218,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
                    !wake.own && !wake.hangup && !signalled;
     // The carrier check reads the line: a key that came meanwhile now waits
     // in the channel, where poll() no longer sees it.
-    if (nothing && for_input && door.session.LocalMode == 0 &&
-        door.io.channel->ComCharWaiting() != 0) {
+    if (nothing && for_input && door.session.LocalMode == 0 && CallerInputWaiting(door)) {
       wake.caller_input = true;
       nothing = false;
     }

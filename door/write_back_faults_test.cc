@@ -234,7 +234,7 @@ struct ExitRun {
   bool Exit() {
     try {
       try {
-        DoorExit(t.door, "N");
+        DoorExit(t.door, "N", SessionEnd::kCarrierLost);
       } catch (const DoorError& e) {
         ErrorText(t.door, e.code(), e.location(), e.reason());
       }
@@ -252,7 +252,7 @@ struct ExitRunner {
   bool Exit() {
     try {
       try {
-        DoorExit(t.door, "N");
+        DoorExit(t.door, "N", SessionEnd::kCarrierLost);
       } catch (const DoorError& e) {
         ErrorText(t.door, e.code(), e.location(), e.reason());
       }

@@ -47,7 +47,7 @@ int ColorPrintOne(const uint8_t* data, size_t size) {
   // Case conversion changes letters only, never the length.
   Require(text.size() == length);
   Require(door.screen.CursorRow >= 1 && door.screen.CursorRow <= 23);
-  Require(door.screen.CursorCol >= 1 && door.screen.CursorCol <= 80);
+  Require(door.screen.CursorCol >= 1 && door.screen.CursorCol <= kPastLastColumn);
   Require(door.local.row() >= 1 && door.local.row() <= kScreenRows);
   Require(door.local.col() >= 1 && door.local.col() <= kScreenCols);
   // A local session sends nothing to the line.

@@ -6,6 +6,7 @@
 
 #include "chat/chat_state.h"
 #include "chat/incoming.h"
+#include "display/display.h"
 #include "fuzz/fuzz_door.h"
 #include "fuzz/fuzz_target.h"
 #include "sys/door_error.h"
@@ -32,7 +33,7 @@ int IncomingOne(const uint8_t* data, size_t size) {
   Require(ShowIncoming(chat));
   Require(fd.door.files.FileMissing(fd.door.door_dir + "/" + name) == -1);
   Require(fd.door.screen.CursorRow >= 1 && fd.door.screen.CursorRow <= 23);
-  Require(fd.door.screen.CursorCol >= 1 && fd.door.screen.CursorCol <= 80);
+  Require(fd.door.screen.CursorCol >= 1 && fd.door.screen.CursorCol <= kPastLastColumn);
   // Shown once: a second look finds nothing.
   Require(!ShowIncoming(chat));
   return 0;

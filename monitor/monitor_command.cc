@@ -3,33 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
+#include "monitor/monitor_view.h"
+#include "monitor/room_facts.h"
 #include "nodes/line_shapes.h"
 #include "nodes/node_files.h"
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
 #include "sys/monitor_peer.h"
+#include "sys/monitor_server.h"
+#include "sys/path_access.h"
 #include "terminal/text.h"
 
 namespace gabline {
 namespace {
 
 constexpr int kQueryTimeoutMs = 1000;
-
-// The node number of a monitor socket's name ("MON5.SCK" in any case), or 0.
-int NodeOfSocketName(const std::string& name) {
-  const std::string upper = Upper(name);
-  if (upper.size() < 8 || upper.compare(0, 3, "MON") != 0 ||
-      upper.compare(upper.size() - 4, 4, ".SCK") != 0) {
-    return 0;
-  }
-  const std::string digits = upper.substr(3, upper.size() - 7);
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(uint8_t(c)); })) {
-    return 0;
-  }
-  return std::stoi(digits);
-}
 
 // The alias node `node` published in its presence file, looked up without
 // regard to case; "" when it has none.
@@ -43,6 +33,11 @@ std::string PublishedAlias(FileSystem& fs, const std::string& dir,
     return TerminalSafe(PresenceAlias(text.substr(0, text.find_first_of("\r\n"))));
   }
   return "";
+}
+
+// An account as a shell takes it: "#47011" would start a comment.
+std::string ShellWord(const std::string& account) {
+  return account.front() == '#' ? "'" + account + "'" : account;
 }
 
 bool ParseNode(const std::string& word, int& node) {
@@ -60,49 +55,95 @@ bool IsMonitorCommand(const std::vector<std::string>& args) {
   return !args.empty() && Upper(args[0]) == "MONITOR";
 }
 
-std::vector<RunningNode> ListRunningNodes(const std::string& dir) {
+NodeListing ListRunningNodes(const std::string& dir) {
   FileSystem& fs = DefaultFileSystem();
   std::vector<std::string> names;
-  fs.ListDir(dir, names);
+  NodeListing listing;
+  listing.list_error = fs.ListDir(dir, names);
   std::vector<int> nodes;
   for (const std::string& name : names)
     if (int node = NodeOfSocketName(name); node > 0) nodes.push_back(node);
   std::sort(nodes.begin(), nodes.end());
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
 
-  std::vector<RunningNode> running;
+  listing.sockets = int(nodes.size());
   for (int node : nodes) {
-    // A socket nobody answers on is a dead session's: not running.
-    const std::optional<MonitorStatus> status = QueryMonitor(dir, node, kQueryTimeoutMs);
-    if (!status) continue;
+    const MonitorProbe probe = ProbeMonitor(dir, node, kQueryTimeoutMs);
+    if (!probe.status) {
+      if (probe.miss == MonitorMiss::kOtherAccount) {
+        auto& accounts = listing.other_accounts;
+        auto it = std::find_if(accounts.begin(), accounts.end(),
+                               [&](const auto& a) { return a.first == probe.owner; });
+        if (it == accounts.end()) it = accounts.insert(accounts.end(), {probe.owner, {}});
+        it->second.push_back(node);
+      } else {
+        // A socket nobody answers on is a dead session's: not running.
+        listing.silent.push_back(node);
+      }
+      continue;
+    }
     RunningNode r;
     r.node = node;
     r.alias = PublishedAlias(fs, dir, names, node);
-    r.name = status->name;
-    r.from = status->from;
-    r.minutes_left = status->minutes_left;
-    running.push_back(r);
+    r.name = probe.status->name;
+    r.from = probe.status->from;
+    r.minutes_left = probe.status->minutes_left;
+    listing.running.push_back(r);
   }
-  return running;
+  return listing;
 }
 
-std::string FormatNodeList(const std::vector<RunningNode>& nodes) {
-  if (nodes.empty()) return "No node is running.\n";
-  std::string text =
-      "Node  Alias                 Name                  From                  Left\n";
-  for (const RunningNode& n : nodes) {
-    char row[160];
-    std::snprintf(row, sizeof row, "%-5d %-21.21s %-21.21s %-21.21s %4d\n", n.node, n.alias.c_str(),
-                  n.name.c_str(), n.from.c_str(), n.minutes_left);
-    text += row;
+std::string FormatNodeList(const NodeListing& listing, const std::string& dir_shown) {
+  std::string text;
+  if (listing.list_error != 0)
+    return "No node can be seen in " + dir_shown + ": it cannot be listed (" +
+           std::strerror(listing.list_error) +
+           ").\nRun gabline MONITOR as the account the door runs as, in the door directory.\n";
+  if (listing.sockets == 0)
+    return "No node is running in " + dir_shown +
+           ": it holds no monitor socket (MON<n>.SCK).\n"
+           "Run gabline MONITOR in the door directory, where the nodes run.\n";
+  if (listing.running.empty()) {
+    text += std::string(listing.other_accounts.empty() ? "No node is running in "
+                                                       : "No node of this account is running in ") +
+            dir_shown + ".\n";
+  } else {
+    text += "Node  Alias                 Name                  From                  Left\n";
+    for (const RunningNode& n : listing.running) {
+      char row[160];
+      std::snprintf(row, sizeof row, "%-5d %-21.21s %-21.21s %-21.21s %4d\n", n.node,
+                    n.alias.c_str(), n.name.c_str(), n.from.c_str(), n.minutes_left);
+      text += row;
+    }
   }
+  auto sockets_of = [](const std::vector<int>& nodes) {
+    std::string names;
+    for (int node : nodes) names += (names.empty() ? "" : ", ") + MonitorSocketName(node);
+    return names;
+  };
+  for (const auto& [owner, nodes] : listing.other_accounts) {
+    const std::string who = owner.empty() ? "another account" : "the account " + owner;
+    text += sockets_of(nodes) + (nodes.size() == 1 ? " belongs" : " belong") + " to " + who +
+            ", whose nodes this account may not watch:\nif the door runs as " +
+            (owner.empty() ? "that account" : owner) + ", run gabline MONITOR as " +
+            (owner.empty() ? "it" : owner) +
+            (owner.empty() ? "" : " (sudo -u " + ShellWord(owner) + " gabline MONITOR)") + ".\n";
+  }
+  if (!listing.silent.empty())
+    text += sockets_of(listing.silent) + (listing.silent.size() == 1 ? " is" : " are") +
+            " left by a session that ended (nobody answers on it);\nthe next session on "
+            "that node replaces it.\n";
   return text;
 }
 
 int RunMonitorCommand(const std::vector<std::string>& args, const std::string& dir, Clock& clock,
                       std::ostream& out) {
   if (args.size() <= 1) {
-    out << FormatNodeList(ListRunningNodes(dir));
+    // In a terminal the live view; otherwise (a script, a pipe) the list.
+    if (const int code = RunRoomView(dir, clock); code >= 0) return code;
+    std::string shown = AbsolutePathOf(dir);
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    out << FormatNodeList(ListRunningNodes(dir), shown);
     return 0;
   }
   int node = 0;

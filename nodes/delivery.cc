@@ -11,8 +11,9 @@
 namespace gabline {
 namespace {
 
-// Who gets a line delivered to many nodes.
-enum class Recipients { kOthers, kEverybody };
+// Who gets a line delivered to many nodes: the others, or everybody, whom
+// the sender's lockouts keep out; the sysop's line reaches the whole room.
+enum class Recipients { kOthers, kEverybody, kWholeRoom };
 
 // Sends the lines to every recipient, all with one stamp, which it
 // returns.
@@ -27,7 +28,8 @@ int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipi
   MessageHandOver hand(self, data, stamp, kind);
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == sender) continue;
-    if (!dir.IsPresent(k) || dir.HasLockedOut(k, sender)) continue;
+    if (!dir.IsPresent(k)) continue;
+    if (who != Recipients::kWholeRoom && dir.HasLockedOut(k, sender)) continue;
     hand.Add(k);
   }
   PublishMessageFiles(self, data, hand.Finish(), stamp);
@@ -69,6 +71,10 @@ void DeliverTo(NodeSession& self, const std::string& node, const std::vector<std
       HandOver(self, JoinCrLf(lines), {std::stoi(node)}, stamp, kind).empty())
     return;
   WriteMessageFile(self, node, lines, stamp);
+}
+
+void DeliverSysopLine(NodeSession& self, const std::string& line) {
+  KeepSaid(self, Deliver(self, {line}, Recipients::kWholeRoom, MessageKind::kSysop), {line});
 }
 
 RecentPlace RecentPlaceOf(Door& door) {

@@ -37,6 +37,11 @@ void DeliverAction(NodeSession& self, const std::string& line);
 void DeliverTo(NodeSession& self, const std::string& node, const std::vector<std::string>& lines,
                MessageKind kind);
 
+// The sysop's `line` (a SysopLine, said from the sysop's view as node 0) to
+// every present node from 1 to 100, lockouts or not (a lockout is one
+// caller's refusal of another), kept for late joiners as a public line is.
+void DeliverSysopLine(NodeSession& self, const std::string& line);
+
 // The place of the record for this door.
 RecentPlace RecentPlaceOf(Door& door);
 

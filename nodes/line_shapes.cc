@@ -1,5 +1,6 @@
 #include "nodes/line_shapes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <initializer_list>
 
@@ -30,6 +31,11 @@ constexpr std::string_view kCompanionEnd = "{:";
 constexpr std::string_view kNetworkStart = "}[} ~Net~ @";
 constexpr std::string_view kNetworkMiddle = "@}]} |";
 constexpr std::string_view kNetworkEnd = "| : ";
+
+constexpr std::string_view kSysopStart = "}[}~Sysop~}]} ";
+
+constexpr std::string_view kLinkStart = "|Link:| ";
+constexpr std::string_view kLinkReason = " ^-^ ";
 
 constexpr std::string_view kNetActionStart = "^[^@Net ";
 constexpr std::string_view kNetActionMiddle = "@^]^ - ";
@@ -130,6 +136,41 @@ MessageParts UnderHeader(MessageKind kind, HeaderFields header,
   return m;
 }
 
+// A word of the link-state line: blanks and control characters as "_" (a
+// word ends at a blank), cut to `most` bytes; "-" for an empty one.
+std::string LinkWord(std::string_view text, size_t most) {
+  std::string word;
+  for (char c : text.substr(0, most)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    word.push_back(u <= ' ' || u == 127 ? '_' : c);
+  }
+  return word.empty() ? "-" : word;
+}
+
+// The words of `text` split at single blanks.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t blank = text.find(' ', start);
+    const size_t end = blank == std::string_view::npos ? text.size() : blank;
+    words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// A number of at most 18 digits; false for anything else.
+bool ParseCount(std::string_view word, int64_t& value) {
+  if (word.empty() || word.size() > 18) return false;
+  value = 0;
+  for (char c : word) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string PresenceLine(int node, const std::string& alias, const std::string& city) {
@@ -162,6 +203,16 @@ bool ParsePresenceLine(std::string_view line, PresenceFields& fields) {
 std::string PresenceAlias(std::string_view line) {
   PresenceFields fields;
   return ParsePresenceLine(line, fields) ? fields.alias : "";
+}
+
+std::string PresenceShown(const std::string& line) {
+  // The " @From@" mark without its last blank, which another writer may
+  // have trimmed.
+  const std::string_view from = kPresenceFrom.substr(0, kPresenceFrom.size() - 1);
+  const size_t at = line.rfind(from);
+  if (at == std::string::npos) return line;
+  if (line.find_first_not_of(' ', at + from.size()) != std::string::npos) return line;
+  return line.substr(0, at);
 }
 
 std::string PublicHeader(int node, const std::string& alias) {
@@ -216,7 +267,12 @@ bool ParseCompanionLine(std::string_view line, CompanionFields& fields) {
 }
 
 std::string NetworkHeader(const std::string& where, const std::string& speaker) {
-  return Joined({kNetworkStart, where, kNetworkMiddle, speaker, kNetworkEnd});
+  // "[ Net ", "] " and " : " around the two names, on one row of 80: the
+  // longer name gives way first.
+  constexpr size_t kRoom = 80 - 11;
+  std::string board = where, name = speaker;
+  while (board.size() + name.size() > kRoom) (board.size() > name.size() ? board : name).pop_back();
+  return Joined({kNetworkStart, board, kNetworkMiddle, name, kNetworkEnd});
 }
 
 bool ParseNetworkHeader(std::string_view line, NetworkFields& fields) {
@@ -246,6 +302,63 @@ std::string BridgeNotice(const std::string& channel, const std::string& text) {
   return NetworkActionLine(channel, text);
 }
 
+std::string SysopLine(const std::string& text) { return Joined({kSysopStart, text}); }
+
+bool ParseSysopLine(std::string_view line, std::string& text) {
+  if (!Take(line, kSysopStart)) return false;
+  text = std::string(line);
+  return true;
+}
+
+std::string LinkStateLine(const LinkStateFields& f) {
+  std::string line = Joined({kLinkStart, f.linked ? "up" : "down"});
+  line += " " + std::to_string(std::max<int64_t>(f.since, 0)) + " " +
+          std::to_string(std::max(f.waiting, 0)) + " " + LinkWord(f.server, 255) + " " +
+          LinkWord(f.channel, 255) + " ";
+  const size_t listed = std::min(f.names.size(), kLinkNamesListed);
+  line += std::to_string(std::max<size_t>(size_t(std::max(f.name_count, 0)), f.names.size()));
+  for (size_t i = 0; i < listed; ++i) line += " " + LinkWord(f.names[i], kLinkNameLength);
+  std::string reason = StripControl(f.reason);
+  if (reason.size() > kLinkReasonLength) reason.resize(kLinkReasonLength);
+  return Joined({line, kLinkReason, reason});
+}
+
+bool ParseLinkStateLine(std::string_view line, LinkStateFields& fields) {
+  if (!Take(line, kLinkStart)) return false;
+  // No word holds a blank, so the first " ^-^ " ends them.
+  const size_t mark = line.find(kLinkReason);
+  if (mark == std::string_view::npos) return false;
+  const std::vector<std::string_view> words = Words(line.substr(0, mark));
+  if (words.size() < 6 || (words[0] != "up" && words[0] != "down")) return false;
+  LinkStateFields f;
+  f.linked = words[0] == "up";
+  int64_t waiting = 0, count = 0;
+  if (!ParseCount(words[1], f.since) || !ParseCount(words[2], waiting) ||
+      !ParseCount(words[5], count) || waiting > 1'000'000'000 || count > 1'000'000'000) {
+    return false;
+  }
+  f.waiting = int(waiting);
+  f.server = std::string(words[3]);
+  f.channel = std::string(words[4]);
+  f.name_count = int(count);
+  for (size_t i = 6; i < words.size() && f.names.size() < kLinkNamesListed; ++i) {
+    if (words[i].empty()) return false;
+    f.names.emplace_back(words[i].substr(0, kLinkNameLength));
+  }
+  f.reason = std::string(line.substr(mark + kLinkReason.size()));
+  if (f.reason.size() > kLinkReasonLength) f.reason.resize(kLinkReasonLength);
+  fields = std::move(f);
+  return true;
+}
+
+PresenceFile ParsePresenceFile(const std::vector<std::string>& lines) {
+  PresenceFile file;
+  if (lines.empty() || !ParsePresenceLine(lines.front(), file.presence)) return file;
+  file.valid = true;
+  if (lines.size() > 1) file.has_link = ParseLinkStateLine(lines[1], file.link);
+  return file;
+}
+
 MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
   MessageParts m;
   if (lines.empty()) return m;
@@ -258,6 +371,12 @@ MessageParts ClassifyMessage(const std::vector<std::string>& lines) {
   }
   if (StartsWith(first, kCompanionStart)) {
     m.kind = MessageKind::kCompanion;
+    return m;
+  }
+  std::string said;
+  if (lines.size() == 1 && ParseSysopLine(first, said)) {
+    m.kind = MessageKind::kSysop;
+    m.texts.push_back(std::move(said));
     return m;
   }
   HeaderFields header;

@@ -11,6 +11,7 @@
 // "not this shape" for anything else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ std::string PresenceLine(int node, const std::string& alias, const std::string& 
 bool ParsePresenceLine(std::string_view line, PresenceFields& fields);
 // The alias of a presence line; "" when the line is none.
 std::string PresenceAlias(std::string_view line);
+// A presence line as the listings show it: when the drop file gave no town,
+// without the "From" that nothing would follow.
+std::string PresenceShown(const std::string& line);
 
 // Who a message header names.
 struct HeaderFields {
@@ -92,7 +96,8 @@ struct NetworkFields {
   bool operator==(const NetworkFields&) const = default;
 };
 // "}[} ~Net~ @" + where + "@}]} |" + speaker + "| : ", shown as
-// "[ Net Board Two] Sue : ".
+// "[ Net Board Two] Sue : "; the names are cut (the longer first) so that
+// the whole header fits on one row of 80 columns.
 std::string NetworkHeader(const std::string& where, const std::string& speaker);
 bool ParseNetworkHeader(std::string_view line, NetworkFields& fields);
 // "^[^@Net " + where + "@^]^ - " + text, shown as "[Net Board Two] - Sue
@@ -102,6 +107,54 @@ bool ParseNetworkActionLine(std::string_view line, NetworkFields& fields);
 // A line of the bridge itself to the room ("[Net #gabline] - The link ...").
 std::string BridgeNotice(const std::string& channel, const std::string& text);
 
+// A line the sysop says to the whole room from the sysop's view, one line:
+// "}[}~Sysop~}]} " + text, shown as "[Sysop] text". It is a label like every
+// other shape: any program that may write the door directory can write it,
+// and no node gives it more trust than a caller's line.
+std::string SysopLine(const std::string& text);
+bool ParseSysopLine(std::string_view line, std::string& text);
+
+// The state of a bridge's link, which the bridge keeps on the second line
+// of its presence file for the sysop's view and for the callers' W:
+//   "|Link:| " state " " since " " waiting " " server " " channel " " count
+//   [" " name]... " ^-^ " reason
+// state "up" or "down"; since (seconds since 1970) when it came up or went
+// down; waiting the local lines that wait for the link; count the names in
+// the channel, of which the first few follow; reason why it is down (empty
+// while up). Shown as "Link: up 1772548205 0 irc.example.net:6667 #gabline
+// 2 alice bob ^-^ ".
+struct LinkStateFields {
+  bool linked = false;
+  int64_t since = 0;
+  int waiting = 0;
+  std::string server;  // host:port
+  std::string channel;
+  int name_count = 0;
+  std::vector<std::string> names;  // at most kLinkNamesListed of them
+  std::string reason;
+  bool operator==(const LinkStateFields&) const = default;
+};
+// The most names the line lists, and the longest a name or reason may be.
+inline constexpr size_t kLinkNamesListed = 30;
+inline constexpr size_t kLinkNameLength = 32;
+inline constexpr size_t kLinkReasonLength = 160;
+// Blanks and control characters in the server, the channel and the names
+// become "_"; names past kLinkNamesListed are only counted; the reason
+// loses its control characters and is cut to kLinkReasonLength.
+std::string LinkStateLine(const LinkStateFields& fields);
+bool ParseLinkStateLine(std::string_view line, LinkStateFields& fields);
+
+// What a presence file says: its presence line and, for a bridge, the state
+// of its link.
+struct PresenceFile {
+  bool valid = false;  // the first line is a presence line
+  PresenceFields presence;
+  bool has_link = false;
+  LinkStateFields link;
+};
+// `lines` as a presence file holds them (CR LF or LF, read by the caller).
+PresenceFile ParsePresenceFile(const std::vector<std::string>& lines);
+
 // What one message file is, by its first line.
 enum class MessageKind {
   kPublic,       // a public message: the header and the typed lines
@@ -109,6 +162,7 @@ enum class MessageKind {
   kCompanion,    // a companion line
   kPrivate,      // a private message: the header and the typed lines
   kFromNetwork,  // a line some bridge published from a network
+  kSysop,        // a line the sysop said to the room (one line)
   kOther,        // a node action or anything else
 };
 

@@ -56,6 +56,23 @@ std::vector<Shape> Shapes() {
                       [=] { return NetworkActionLine("#gabline", action.speaker); },
                       ReadsBack(action, ParseNetworkActionLine)});
   }
+  for (const std::string& text : {"", "The chat closes at ten.", "[Sysop] x", "~a~ |b|"}) {
+    shapes.push_back({"sysop line", [=] { return SysopLine(text); },
+                      [=](const std::string& line) {
+                        std::string got;
+                        return ParseSysopLine(line, got) && got == text;
+                      }});
+  }
+  const LinkStateFields links[] = {
+      {true, 1772548205, 0, "irc.example.net:6667", "#gabline", 2, {"alice", "bob"}, ""},
+      {false, 1772548300, 12, "irc.example.net:6697", "#gab", 0, {}, "Connection refused"},
+      {false, 0, 0, "-", "#x", 0, {}, "not linked yet ^-^ (trying)"},
+      {true, 5, 3, "h:1", "#c", 500, std::vector<std::string>(kLinkNamesListed, "n"), ""},
+  };
+  for (const LinkStateFields& link : links) {
+    shapes.push_back(
+        {"link state", [=] { return LinkStateLine(link); }, ReadsBack(link, ParseLinkStateLine)});
+  }
   return shapes;
 }
 
@@ -83,6 +100,64 @@ TEST(LineShapes, TheBytesOfEveryShape) {
   EXPECT_EQ(NetworkActionLine("Board Two", "Sue waves"), "^[^@Net Board Two@^]^ - Sue waves");
   EXPECT_EQ(BridgeNotice("#gabline", "The link is back."),
             "^[^@Net #gabline@^]^ - The link is back.");
+  EXPECT_EQ(SysopLine("The chat closes at ten."), "}[}~Sysop~}]} The chat closes at ten.");
+  EXPECT_EQ(LinkStateLine(
+                {true, 1772548205, 0, "irc.example.net:6667", "#gabline", 3, {"alice", "bob"}, ""}),
+            "|Link:| up 1772548205 0 irc.example.net:6667 #gabline 3 alice bob ^-^ ");
+  EXPECT_EQ(LinkStateLine({false, 9, 2, "h:1", "#c", 0, {}, "Connection refused"}),
+            "|Link:| down 9 2 h:1 #c 0 ^-^ Connection refused");
+}
+
+TEST(LineShapes, ALinkStateLineHoldsOnlyWhatFitsItsWords) {
+  LinkStateFields odd;
+  odd.server = "irc host\x1b[2J";
+  odd.channel = "";
+  odd.names = {"al ice", std::string(100, 'n')};
+  for (int i = 0; i < 40; ++i) odd.names.push_back("x" + std::to_string(i));
+  odd.reason = "down\r\n\x1b[31m" + std::string(500, 'r');
+  LinkStateFields got;
+  ASSERT_TRUE(ParseLinkStateLine(LinkStateLine(odd), got));
+  EXPECT_EQ(got.server, "irc_host_[2J");
+  EXPECT_EQ(got.channel, "-");
+  ASSERT_EQ(got.names.size(), kLinkNamesListed);
+  EXPECT_EQ(got.names[0], "al_ice");
+  EXPECT_EQ(got.names[1], std::string(kLinkNameLength, 'n'));
+  EXPECT_EQ(got.name_count, 42);
+  EXPECT_EQ(got.reason.substr(0, 8), "down[31m");
+  EXPECT_EQ(got.reason.size(), kLinkReasonLength);
+}
+
+TEST(LineShapes, LinkStateLinesOfOtherWriters) {
+  const struct {
+    std::string line;
+    bool parses;
+  } cases[] = {
+      {"|Link:| up 1 0 h:1 #c 0 ^-^ ", true},
+      {"|Link:| up 1 0 h:1 #c 0 ^-^", false},  // the reason's marker cut
+      {"|Link:| sideways 1 0 h:1 #c 0 ^-^ ", false},
+      {"|Link:| up -1 0 h:1 #c 0 ^-^ ", false},
+      {"|Link:| up 1 x h:1 #c 0 ^-^ ", false},
+      {"|Link:| up 1 0 h:1 #c ^-^ ", false},  // no count
+      {"|Link:| up 1 0 h:1 #c 2 a  b ^-^ ", false},
+      {"|Link:| up 99999999999999999999 0 h:1 #c 0 ^-^ ", false},
+      {"|Node:| 5 ^-^ Bob @From@ X", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    LinkStateFields got;
+    EXPECT_EQ(ParseLinkStateLine(c.line, got), c.parses) << c.line;
+  }
+  // A presence file's second line says whether the node is a bridge.
+  const PresenceFile bridge = ParsePresenceFile(
+      {PresenceLine(50, "#gabline", "IRC irc.example.net"), "|Link:| down 9 0 h:1 #c 0 ^-^ x"});
+  EXPECT_TRUE(bridge.valid);
+  EXPECT_TRUE(bridge.has_link);
+  EXPECT_FALSE(bridge.link.linked);
+  const PresenceFile caller = ParsePresenceFile({PresenceLine(5, "Bob", "X"), "junk"});
+  EXPECT_TRUE(caller.valid);
+  EXPECT_FALSE(caller.has_link);
+  EXPECT_FALSE(ParsePresenceFile({"junk"}).valid);
+  EXPECT_FALSE(ParsePresenceFile({}).valid);
 }
 
 TEST(LineShapes, TheCityOfAPresenceLineCannotEndTheAliasEarly) {
@@ -152,6 +227,8 @@ TEST(LineShapes, ClassifiesWhatNodesSend) {
       {{PrivateHeader(3, "Ann"), "who?"}, MessageKind::kPrivate, 3, "Ann"},
       {{NetworkHeader("IRC", "alice"), "hi"}, MessageKind::kFromNetwork, 0, ""},
       {{NetworkActionLine("Board Two", "Sue waves")}, MessageKind::kFromNetwork, 0, ""},
+      {{SysopLine("Closing at ten.")}, MessageKind::kSysop, 0, ""},
+      {{SysopLine("Closing at ten."), "a second line"}, MessageKind::kOther, 0, ""},
       {{"Bob (node 5) winks at you"}, MessageKind::kOther, 0, ""},
       {{"}[} ~Node~  @ x@}]} |Bob| : "}, MessageKind::kOther, 0, ""},
       {{}, MessageKind::kOther, 0, ""},
@@ -166,6 +243,33 @@ TEST(LineShapes, ClassifiesWhatNodesSend) {
   MessageParts pub = ClassifyMessage({PublicHeader(5, "Bob"), "hi", "there"});
   EXPECT_EQ(pub.texts, (std::vector<std::string>{"hi", "there"}));
   EXPECT_EQ(ClassifyMessage({ActionLine(5, "Bob hugs Sue")}).texts.front(), "Bob hugs Sue");
+}
+
+TEST(LineShapes, NetworkHeaderWithLongNamesFitsOneRow) {
+  // Shown: "[ Net " + board + "] " + speaker + " : ".
+  auto shown = [](const std::string& header) {
+    std::string visible;
+    for (char c : header)
+      if (std::string("}~@|").find(c) == std::string::npos) visible += c;
+    return visible;
+  };
+  const std::string board(40, 'b'), nick(40, 'n');
+  EXPECT_EQ(shown(NetworkHeader(board, nick)),
+            "[ Net " + std::string(35, 'b') + "] " + std::string(34, 'n') + " : ");
+  EXPECT_EQ(shown(NetworkHeader("Board Two", nick)),
+            "[ Net Board Two] " + nick + " : ");  // fits: nothing cut
+  EXPECT_EQ(shown(NetworkHeader(board, "Sue")).size(), 11u + 40 + 3);
+}
+
+// A caller whose drop file gives no town is listed without a dangling
+// "From"; the file keeps its format.
+TEST(LineShapes, TheListingLeavesOutFromWithoutATown) {
+  EXPECT_EQ(PresenceLine(5, "Bob", ""), "|Node:| 5 ^-^ Bob @From@ ");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "  ")), "|Node:| 5 ^-^ Bob");
+  EXPECT_EQ(PresenceShown(PresenceLine(5, "Bob", "Springfield")),
+            "|Node:| 5 ^-^ Bob @From@ Springfield");
+  EXPECT_EQ(PresenceShown("a line of another program"), "a line of another program");
 }
 
 }  // namespace

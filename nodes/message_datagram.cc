@@ -16,13 +16,14 @@ struct KindLetter {
   MessageKind kind;
   char letter;
 };
-constexpr std::array<KindLetter, 6> kKindLetters{{
+constexpr std::array<KindLetter, 7> kKindLetters{{
     {MessageKind::kPublic, 'P'},
     {MessageKind::kPrivate, 'M'},
     {MessageKind::kAction, 'A'},
     {MessageKind::kOther, 'K'},
     {MessageKind::kCompanion, 'C'},
     {MessageKind::kFromNetwork, 'N'},
+    {MessageKind::kSysop, 'S'},
 }};
 
 char LetterOf(MessageKind kind) {

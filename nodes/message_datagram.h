@@ -14,7 +14,7 @@
 //           digits, no leading zero, at most INT64_MAX
 //   kind    one letter: P public, M private, A action, K node action (or
 //           anything else without a header), C companion line, N a line a
-//           network bridge published
+//           network bridge published, S the sysop's line to the room
 //
 // Fields are one blank apart; nothing follows the kind but CR LF. A
 // datagram that is not exactly this (another version, a field out of its

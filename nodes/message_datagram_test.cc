@@ -16,6 +16,7 @@ TEST(MessageDatagramTest, EveryDatagramReadsBackWhatItsWriterWrote) {
       {99999, 42, MessageKind::kOther, "no header\r\n"},
       {7, 1000, MessageKind::kCompanion, "x\r\n"},
       {50, 1000, MessageKind::kFromNetwork, NetworkHeader("Board Two", "Sue") + "\r\nhi\r\n"},
+      {3, 2000, MessageKind::kSysop, "the sysop says hi\r\n"},
       // Bytes as a file holds them: markup, a line without CR LF, CP437.
       {12, 77, MessageKind::kPublic, std::string("\x01\xb0|a|\r\n\r\nlast", 14)},
   };

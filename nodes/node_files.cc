@@ -216,7 +216,7 @@ std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern) 
   return self.door.files.FindAllByAge(self.Path(pattern));
 }
 
-int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line) {
+int ReadNodeFileLines(NodeSession& self, const std::string& path, std::vector<std::string>& lines) {
   std::string data;
   // Never through a link or from a FIFO: what a caller is shown of another
   // node comes from a file a node wrote.
@@ -230,8 +230,14 @@ int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line)
     }
     return ENODATA;
   }
-  std::vector<std::string> lines = SplitLines(data);
+  lines = SplitLines(data);
   if (lines.empty()) return ENODATA;
+  return 0;
+}
+
+int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line) {
+  std::vector<std::string> lines;
+  if (int err = ReadNodeFileLines(self, path, lines); err != 0) return err;
   line = lines.front();
   return 0;
 }

@@ -17,7 +17,7 @@
 namespace gabline {
 
 // The highest node number a scan looks at; scans run from 1 up to it.
-inline constexpr int kScanNodes = 100;
+inline constexpr int kScanNodes = kListedNodes;
 
 // "NOD." + node.
 std::string PresenceName(const std::string& node);
@@ -122,5 +122,8 @@ std::vector<std::string> FindAll(NodeSession& self, const std::string& pattern);
 // Reads the first line of a file into `line` (CR dropped). Returns the
 // errno of the read (0 on success); an empty file gives ENODATA.
 int ReadFirstLine(NodeSession& self, const std::string& path, std::string& line);
+// The same for every line of a small node file (a presence file with a
+// bridge's link state); `lines` is set only on success.
+int ReadNodeFileLines(NodeSession& self, const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace gabline

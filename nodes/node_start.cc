@@ -21,10 +21,12 @@ void TakeNode(NodeSession& self, int lock_location) {
   StartupCleanup(self);
 }
 
-void WritePresenceFile(NodeSession& self, const std::string& alias) {
+void WritePresenceFile(NodeSession& self, const std::string& alias,
+                       const std::vector<std::string>& more) {
   const std::string node = std::to_string(self.Node());
-  std::string line = PresenceLine(self.Node(), alias, self.door.session.UserCity);
-  int err = self.door.io.fs->WriteReplace(self.Path(PresenceName(node)), line + "\r\n", 0660, node);
+  std::string text = PresenceLine(self.Node(), alias, self.door.session.UserCity) + "\r\n";
+  for (const std::string& line : more) text += line + "\r\n";
+  int err = self.door.io.fs->WriteReplace(self.Path(PresenceName(node)), text, 0660, node);
   if (err != 0)
     FileFailure(self.door, err, kLocPresenceWrite, "write", self.Path(PresenceName(node)));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "nodes/node_session.h"
 
@@ -27,8 +28,11 @@ void StartupCleanup(NodeSession& self);
 
 // Creates (or replaces) this node's presence file with its one line, naming
 // `alias` and the caller's city (door.session.UserCity): from now on the
-// other nodes deliver to this one.
-void WritePresenceFile(NodeSession& self, const std::string& alias);
+// other nodes deliver to this one. `more` are lines after it (a bridge's
+// link state, nodes/line_shapes.h), which readers of the first line alone
+// never see.
+void WritePresenceFile(NodeSession& self, const std::string& alias,
+                       const std::vector<std::string>& more = {});
 
 // Quit: removes this node's presence file and the lockouts it placed.
 void QuitCleanup(NodeSession& self);

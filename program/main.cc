@@ -15,6 +15,7 @@
 #include "door/error_report.h"
 #include "door/real_platform.h"
 #include "monitor/monitor_command.h"
+#include "monitor/status_command.h"
 #include "session/door.h"
 #include "sys/door_error.h"
 #include "sys/keyboard_signals.h"
@@ -66,13 +67,19 @@ int main(int argc, char** argv) {
     }
   }
   {
-    // The sysop's monitor programs and the IRC bridge run instead of a
-    // caller's session, in the sysop's own terminal with its keys as usual.
+    // The sysop's monitor programs, the room's status and the IRC bridge run
+    // instead of a caller's session, in the sysop's own terminal with its
+    // keys as usual.
     std::vector<std::string> words(argv + 1, argv + argc);
     if (IsMonitorCommand(words)) {
       DefaultKeyboardSignals();
       SystemClock clock;
       return RunMonitorCommand(words, ".", clock, std::cout);
+    }
+    if (IsStatusCommand(words)) {
+      DefaultKeyboardSignals();
+      SystemClock clock;
+      return RunStatusCommand(words, ".", clock, std::cout, std::cerr);
     }
     if (IsBridgeCommand(words)) {
       // A bridge the sysop started in a terminal stops on Ctrl-C.

@@ -16,7 +16,8 @@
 # The test support goes with the layer it builds on: tests/support/test_door.h
 # (a door on doubles) with session, the doubles of sys/'s interfaces (a fake
 # clock, caller line and console, ...) with sys, the rest (temporary
-# directories, test names) with terminal, since it includes nothing of ours.
+# directories, test names, byte fixtures) with terminal, since it includes
+# nothing of ours.
 # fuzz/, bench/ and tests/ outside the support sit on top and are not
 # checked.
 #
@@ -41,7 +42,7 @@ rank() {
   case "$1" in
     program/*) echo 9 ;;  # the program's entry stands on everything
     tests/support/test_door.*) echo 3 ;;
-    tests/support/temp_dir.*|tests/support/param_names.h) echo 0 ;;
+    tests/support/temp_dir.*|tests/support/param_names.h|tests/support/byte_fixtures.*) echo 0 ;;
     tests/support/*) echo 1 ;;
     terminal/*) echo 0 ;;
     sys/*) echo 1 ;;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/node_activity.h"
 #include "session/session_record.h"
 #include "settings/sysop_settings.h"
 #include "sys/caller_channel.h"
@@ -23,6 +24,7 @@
 #include "sys/message_socket.h"
 #include "sys/system_log.h"
 #include "sys/wake_socket.h"
+#include "terminal/control_sequences.h"
 #include "terminal/local_screen.h"
 
 namespace gabline {
@@ -42,13 +44,14 @@ struct DoorSettings {
   bool LocalStart = false;                // first word exactly LOCAL
   bool TelnetMode = false;                // strip telnet commands from a socket caller
   bool Utf8Output = false;                // send UTF-8 instead of CP437
+  int TelnetSwitch = -1;                  // /TELNET 1, /RAW 0, neither -1
 };
 
 // The colour writer's model of where the next output goes, and the status
 // line's mode.
 struct ScreenState {
   int16_t CursorRow = 1;  // 1-23
-  int16_t CursorCol = 1;  // 1-80
+  int16_t CursorCol = 1;  // 1-80; 81 after a text filled the row to column 80
   int16_t NoMarkupOnce = 0;
   int16_t StatusMode = 0;  // 0 caller status, 1 key help
 };
@@ -63,6 +66,9 @@ struct InputState {
   // The 30-second slot whose status line the idle prompt's heartbeat has
   // drawn (-1: none yet).
   int32_t StatusSlot = -1;
+  // The caller's keys on their way from the line: cursor and function keys
+  // (whole control sequences) are dropped here, on the door's clock.
+  ControlSequenceFilter CallerSequences;
 };
 
 // The platform the door runs on; the real pieces come from one default in
@@ -88,6 +94,25 @@ struct Platform {
   // How messages are handed to other copies in datagrams; null: the
   // machine's own (Door::sender, made at the first message).
   DatagramSender* datagrams = nullptr;
+};
+
+// Why a session ended, for the sysop log's one line at its end.
+enum class SessionEnd {
+  kUnknown,      // nothing said why (an unexpected failure)
+  kQuit,         // the caller's Q
+  kInactivity,   // no key within the inactivity limit
+  kTimeLimit,    // the caller's time ran out
+  kCarrierLost,  // the caller hung up, or the line went away
+  kSysopKey,     // the sysop sent the caller back (F8)
+  kRefused,      // the door could not or would not serve the caller
+  kError,        // a run-time failure during the visit
+};
+
+struct SessionEndNote {
+  SessionEnd why = SessionEnd::kUnknown;
+  std::string detail;   // what refused the caller, which error
+  bool noted = false;   // the first reason noted is the one told
+  bool logged = false;  // the line is written once
 };
 
 struct Door {
@@ -120,6 +145,10 @@ struct Door {
   // True while DoorExit or ErrorText run: a second lost carrier only
   // shortens their waits.
   bool ending = false;
+  // What the caller is doing and the kind of line the caller is on, as the
+  // sysop's view shows them (the monitor socket carries them).
+  NodeActivity activity = NodeActivity::kStarting;
+  CallerLineType line_type = CallerLineType::kUnknown;
   // True once ReleaseEnds has restored the terminal and the line (every way
   // out calls it; the second call does nothing).
   bool ends_released = false;
@@ -153,9 +182,23 @@ struct Door {
   // The watch's queue was taken in since the last wait began (its names
   // are in door.heard).
   bool watch_taken_in = false;
+  // Where else each sysop-log line goes as it is written (the terminal of a
+  // bridge the sysop started by hand); empty: nowhere.
+  std::function<void(const std::string& line)> log_echo;
   // While set (CallerBatch), what the colour writer sends to the caller is
   // gathered here and goes out as one write when the batch ends.
   std::string* caller_batch = nullptr;
+  // The start-up has read the drop file (its record now describes the
+  // caller and may name the caller's line), and has finished.
+  bool drop_file_read = false;
+  bool start_complete = false;
+  // The chat name the caller took, for the session-end line ("" before).
+  std::string chat_alias;
+  bool chat_alias_chosen = false;
+  // Why the session is ending; ReleaseEnds writes it to the sysop log.
+  SessionEndNote end;
+  // The caller has been sent the "not available" line (it goes once).
+  bool told_unavailable = false;
 };
 
 }  // namespace gabline

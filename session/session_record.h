@@ -16,6 +16,11 @@
 
 namespace gabline {
 
+// The highest node number the chat's scans look at (they run from 1 up to
+// it): a caller on a higher node can speak, but no node lists it or sends
+// it public lines.
+inline constexpr int kListedNodes = 100;
+
 // DropFileType values; 5 is never used.
 enum DropFileKind : int16_t {
   kNoDropFile = 0,

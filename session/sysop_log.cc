@@ -17,6 +17,7 @@ void WriteLine(Door& door, const std::string& message, bool bounded) {
   std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d:%02d:%02d Node %d: ", now.month, now.day,
                 now.year, now.hour, now.minute, now.second, int(door.session.NodeNumber));
   const std::string line = stamp + SysopLogText(message);
+  if (door.log_echo) door.log_echo(line);
   const std::string path = door.door_dir + "/" + kSysopLogName;
   if (int err = door.files.fs().Append(path, line + "\n"); err != 0) {
     SysopLogFallback(door, path, err, line);

@@ -15,4 +15,6 @@ bool DescriptorUsable(int fd, bool want_socket, bool want_tty) {
   return true;
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace gabline

@@ -8,4 +8,8 @@ namespace gabline {
 // socket, `want_tty` that it be a terminal device.
 bool DescriptorUsable(int fd, bool want_socket, bool want_tty);
 
+// True when the program's standard error is a terminal: someone is
+// watching it.
+bool StandardErrorIsTerminal();
+
 }  // namespace gabline

@@ -53,13 +53,15 @@ bool IsTrustedLocalFileSystem(const std::string& dir) {
   return false;
 }
 
-InotifyDirWatch::InotifyDirWatch(const std::string& dir) {
+InotifyDirWatch::InotifyDirWatch(const std::string& dir, WatchFor what) {
   // Fails when the per-user instance limit is reached: the door then paces
   // its loop by the timeout alone.
   int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return;
   // Files arrive by link (a new message) or by rename (a replaced file).
-  if (::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+  uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+  if (what == WatchFor::kEveryChange) mask |= IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE;
+  if (::inotify_add_watch(fd, dir.c_str(), mask) < 0) {
     ::close(fd);
     return;
   }

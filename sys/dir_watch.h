@@ -38,11 +38,16 @@ class DirWatch {
   }
 };
 
-// inotify on `dir` (creations and moves into it). Falls back to untrusted
-// with no descriptor when inotify cannot be had.
+// What a watch reports: files that arrive (created, or moved in), which is
+// all a node needs; or every change (also removals and files written in
+// place), which the sysop's view needs to follow the room.
+enum class WatchFor { kArrivals, kEveryChange };
+
+// inotify on `dir`. Falls back to untrusted with no descriptor when inotify
+// cannot be had.
 class InotifyDirWatch : public DirWatch {
  public:
-  explicit InotifyDirWatch(const std::string& dir);
+  explicit InotifyDirWatch(const std::string& dir, WatchFor what = WatchFor::kArrivals);
   ~InotifyDirWatch() override;
   WaitHandle Handle() const override;
   bool Trusted() const override { return trusted_; }

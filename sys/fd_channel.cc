@@ -66,7 +66,7 @@ bool NonBlocking(int fd) {
 
 }  // namespace
 
-FdChannel::FdChannel(const ChannelOptions& options) : options_(options) {
+FdChannel::FdChannel(const ChannelOptions& options) : options_(options), encoding_(options.utf8) {
   if (options_.telnet) telnet_ = std::make_unique<TelnetFilter>();
 }
 
@@ -154,7 +154,7 @@ void FdChannel::TakeInput(std::string_view raw) {
   std::string keys;
   folding_.Feed(data, keys);
   std::string clean;
-  utf8_in_.Feed(keys, clean);
+  encoding_.Feed(keys, clean);
   for (char c : clean) {
     if (keys_.size() >= kMaxKeys) break;  // a flood: the rest is lost, as a full buffer would
     keys_.push_back(c);
@@ -283,8 +283,7 @@ void FdChannel::ComPurge() {
   for (int i = 0; i < 64 && !lost_ && ReadOnce(); ++i) {
   }
   keys_.clear();
-  std::string discard;
-  utf8_in_.Flush(discard);
+  encoding_.Flush();
   Pump();
 }
 

@@ -1,8 +1,9 @@
 // The engine shared by the caller channels that talk through descriptors
 // (standard I/O, a serial device, an inherited socket): reads only after
-// poll() (its own, or the door's wait) reports data, the input rules (telnet, Enter folding,
-// XON/XOFF, UTF-8 characters dropped), queued output that XOFF can hold without ever blocking the
-// door, and carrier loss from end of file, errors and hang-ups.
+// poll() (its own, or the door's wait) reports data, the input rules
+// (telnet, Enter folding, XON/XOFF, the caller's character set), queued
+// output that XOFF can hold without ever blocking the door, and carrier
+// loss from end of file, errors and hang-ups.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "sys/caller_channel.h"
 #include "sys/descriptor_handle.h"
 #include "sys/telnet_filter.h"
+#include "terminal/input_encoding.h"
 #include "terminal/input_folding.h"
 #include "terminal/utf8_output.h"
 
@@ -29,7 +31,7 @@ inline constexpr int kFlowRtsCts = 2;
 
 struct ChannelOptions {
   bool telnet = false;  // the line carries the telnet protocol
-  bool utf8 = false;    // send CP437 glyphs as UTF-8
+  bool utf8 = false;    // send CP437 glyphs as UTF-8, and take UTF-8 from the start
 };
 
 class FdChannel : public CallerChannel {
@@ -82,7 +84,7 @@ class FdChannel : public CallerChannel {
   ChannelOptions options_;
   std::unique_ptr<TelnetFilter> telnet_;
   InputFolding folding_;
-  Utf8InputFilter utf8_in_;
+  CallerInputEncoding encoding_;
   std::deque<char> keys_;
   std::string out_;
   size_t out_head_ = 0;

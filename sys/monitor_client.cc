@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pwd.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,6 +27,21 @@ bool SendAll(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += size_t(n);
+  }
+  return true;
+}
+
+// Sends what of `bytes` the socket takes now and keeps the rest; false
+// when the node has gone.
+bool SendSome(int fd, std::string& bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.erase(0, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   return true;
 }
@@ -59,10 +76,28 @@ bool WaitFrame(int fd, MonitorFrameReader& reader, MonitorFrame& frame, int time
   return true;
 }
 
+// The account that owns node `node`'s monitor socket: its name, or "#" and
+// its uid when it has none (as sudo -u takes it); "" when the socket cannot
+// be looked at.
+std::string SocketOwner(const std::string& dir, int node) {
+  struct stat st {};
+  if (lstat((dir + "/" + MonitorSocketName(node)).c_str(), &st) != 0) return "";
+  std::vector<char> buf(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(st.st_uid, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+    return TerminalSafe(found->pw_name);
+  return "#" + std::to_string(st.st_uid);
+}
+
 // The sysop's shell key (F5) as the decoder gives it, and how long after
 // the press the node's request for the shell is honoured.
 const std::string kShellKey("\0?", 2);
 constexpr int64_t kShellKeyMs = 10000;
+// The sysop's keys the node has not taken yet, at most: beyond it the
+// terminal is not read, so a long paste waits in the terminal instead of
+// being dropped or kept without a bound.
+constexpr size_t kMaxUnsentKeyBytes = 16 * 1024;
 
 }  // namespace
 
@@ -89,24 +124,40 @@ int ConnectMonitor(const std::string& dir, int node) {
   return fd;
 }
 
-std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms) {
+MonitorProbe ProbeMonitor(const std::string& dir, int node, int timeout_ms) {
+  MonitorProbe probe;
   const int fd = ConnectMonitor(dir, node);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    // The socket is owner-only, so another account's connect is refused
+    // (EACCES); a socket planted open for all is refused by its peer's
+    // account (EPERM).
+    if (errno == EACCES || errno == EPERM) {
+      probe.miss = MonitorMiss::kOtherAccount;
+      probe.owner = SocketOwner(dir, node);
+    } else {
+      probe.miss = MonitorMiss::kNobodyListens;
+    }
+    return probe;
+  }
   SystemClock clock;
-  std::optional<MonitorStatus> status;
   MonitorFrameReader reader;
   MonitorFrame frame;
   if (SendAll(fd, EncodeHello(MonitorMode::kQuery)) &&
       WaitFrame(fd, reader, frame, timeout_ms, clock) &&
       frame.type == uint8_t(MonitorFrameType::kStatus)) {
-    status = DecodeStatus(frame.payload);
-    if (status) {
-      status->name = TerminalSafe(status->name);
-      status->from = TerminalSafe(status->from);
+    probe.status = DecodeStatus(frame.payload);
+    if (probe.status) {
+      probe.status->name = TerminalSafe(probe.status->name);
+      probe.status->from = TerminalSafe(probe.status->from);
     }
   }
   close(fd);
-  return status;
+  if (!probe.status) probe.miss = MonitorMiss::kNoAnswer;
+  return probe;
+}
+
+std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms) {
+  return ProbeMonitor(dir, node, timeout_ms).status;
 }
 
 bool ApplyScreenFrame(const MonitorFrame& frame, LocalScreen& screen) {
@@ -169,6 +220,7 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
   // When the sysop last pressed the shell key here (-1: not since the last
   // shell).
   int64_t shell_key_ms = -1;
+  std::string to_node;  // key frames the socket had no room for yet
   while (!node_ended && !detached) {
     while (reader.Next(frame)) {
       if (ApplyScreenFrame(frame, screen)) continue;
@@ -178,30 +230,34 @@ int AttachMonitor(const std::string& dir, int node, Clock& clock, std::ostream& 
         const bool pressed = shell_key_ms >= 0 && clock.MonotonicMs() - shell_key_ms <= kShellKeyMs;
         shell_key_ms = -1;
         if (pressed) terminal->RunShell();
-        if (!SendAll(fd, EncodeFrame(MonitorFrameType::kShellEnded))) node_ended = true;
+        to_node += EncodeFrame(MonitorFrameType::kShellEnded);
       }
     }
-    while (!detached && !node_ended && terminal->KeyWaiting()) {
+    while (!detached && !node_ended && to_node.size() < kMaxUnsentKeyBytes &&
+           terminal->KeyWaiting()) {
       const std::string key = terminal->ReadKey();
       if (key.size() == 1 && key[0] == kMonitorDetachKey) {
         detached = true;
-      } else if (key == kShellKey) {
-        shell_key_ms = clock.MonotonicMs();
-        if (!SendAll(fd, EncodeKey(key))) node_ended = true;
-      } else if (!SendAll(fd, EncodeKey(key))) {
-        node_ended = true;
+      } else {
+        if (key == kShellKey) shell_key_ms = clock.MonotonicMs();
+        to_node += EncodeKey(key);
       }
     }
+    // The node reads keys as fast as its session takes them; what it has
+    // not taken waits here, then in the terminal.
+    if (!detached && !SendSome(fd, to_node)) node_ended = true;
     if (terminal->InputEnded()) detached = true;
     terminal->Present(screen, true);
     if (node_ended || detached) break;
 
-    std::vector<pollfd> fds{{fd, POLLIN, 0}};
-    for (WaitHandle t : terminal->WaitHandles())
-      fds.push_back({DescriptorHandles::Descriptor(t), POLLIN, 0});
+    std::vector<pollfd> fds{{fd, short(POLLIN | (to_node.empty() ? 0 : POLLOUT)), 0}};
+    if (to_node.size() < kMaxUnsentKeyBytes) {
+      for (WaitHandle t : terminal->WaitHandles())
+        fds.push_back({DescriptorHandles::Descriptor(t), POLLIN, 0});
+    }
     poll(fds.data(), nfds_t(fds.size()), terminal->NextDeadlineMs());
     terminal->Service();
-    if (fds[0].revents != 0 && !ReadSome(fd, reader)) {
+    if ((fds[0].revents & ~POLLOUT) != 0 && !ReadSome(fd, reader)) {
       // Show the last frames before saying the session ended.
       while (reader.Next(frame)) ApplyScreenFrame(frame, screen);
       terminal->Present(screen, true);

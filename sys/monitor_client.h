@@ -21,6 +21,23 @@ inline constexpr char kMonitorDetachKey = 0x1D;
 // descriptor, or -1 (errno set) when no session listens there.
 int ConnectMonitor(const std::string& dir, int node);
 
+// Why a node's monitor socket gave no status.
+enum class MonitorMiss {
+  kNone,           // it answered
+  kNobodyListens,  // a socket left by a session that ended
+  kOtherAccount,   // another account's socket (or a process of another account behind it)
+  kNoAnswer,       // it did not answer in time
+};
+
+struct MonitorProbe {
+  std::optional<MonitorStatus> status;
+  MonitorMiss miss = MonitorMiss::kNone;
+  std::string owner;  // kOtherAccount: the socket's owner (its name, or "#" and its uid)
+};
+
+// Asks node `node` who it serves, and says why when it cannot tell.
+MonitorProbe ProbeMonitor(const std::string& dir, int node, int timeout_ms);
+
 // Asks node `node` who it serves. Nothing when no session listens there,
 // the node refuses this account, or it does not answer within `timeout_ms`.
 std::optional<MonitorStatus> QueryMonitor(const std::string& dir, int node, int timeout_ms);

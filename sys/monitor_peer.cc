@@ -35,6 +35,12 @@ Status CheckMonitorPeer(int fd, const std::string& dir, const std::string& name)
   return Status();
 }
 
+bool MonitorMayAct(const std::string& dir) {
+  if (geteuid() == 0) return true;
+  struct stat st {};
+  return stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && st.st_uid == geteuid();
+}
+
 std::string TerminalSafe(const std::string& text) {
   std::string out = text;
   for (char& c : out) {

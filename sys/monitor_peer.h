@@ -22,6 +22,12 @@ bool MonitorTrustsPeer(int64_t peer_uid, int64_t monitor_uid, int64_t dir_owner)
 // socket `fd` is trusted; otherwise the status says what is wrong.
 Status CheckMonitorPeer(int fd, const std::string& dir, const std::string& name);
 
+// True when this process may act on the room of door directory `dir` from
+// the sysop's view (send callers back, ban, say a line): it runs as the
+// directory's owner, the account the door runs as, or as root, as a node
+// lets only those attach.
+bool MonitorMayAct(const std::string& dir);
+
 // `text` for the sysop's terminal: control bytes (C0, DEL and C1) become '?'.
 std::string TerminalSafe(const std::string& text);
 

@@ -61,6 +61,12 @@ std::string EncodeStatus(const MonitorStatus& status) {
   PutText(payload, status.name);
   PutText(payload, status.from);
   PutText(payload, status.title);
+  payload.push_back(char(status.activity));
+  const uint32_t idle = uint32_t(std::max(status.idle_seconds, 0));
+  PutU16(payload, int(idle >> 16));
+  PutU16(payload, int(idle & 0xFFFF));
+  payload.push_back(char(status.line));
+  payload.push_back(char((status.ansi ? 1 : 0) | (status.utf8 ? 2 : 0)));
   return EncodeFrame(MonitorFrameType::kStatus, payload);
 }
 
@@ -87,6 +93,17 @@ std::optional<MonitorStatus> DecodeStatus(std::string_view payload) {
       !GetText(payload, at, status.title)) {
     return std::nullopt;
   }
+  // A node of an older build ends here.
+  if (payload.size() - at < 7) return status;
+  status.extended = true;
+  status.activity = uint8_t(payload[at]);
+  const uint32_t idle =
+      (uint32_t(GetU16(payload, at + 1)) << 16) | uint32_t(GetU16(payload, at + 3));
+  status.idle_seconds = int(std::min<uint32_t>(idle, 0x7FFFFFFF));
+  status.line = uint8_t(payload[at + 5]);
+  const uint8_t terminal = uint8_t(payload[at + 6]);
+  status.ansi = (terminal & 1) != 0;
+  status.utf8 = (terminal & 2) != 0;
   return status;
 }
 

@@ -12,15 +12,22 @@
 //   monitor to node
 //   'H' hello    1 byte version (kMonitorProtocolVersion), 1 byte mode
 //                (1 attach: screen and keys; 2 query: one status frame,
-//                then the node closes the connection)
+//                then the node closes the connection; 3 watch: a status
+//                frame now and another whenever the status changes, and
+//                keys, but no screen)
 //   'K' key      1 byte (an ordinary key) or 2 bytes 0 and a PC scan code
-//                (an extended key); anything else is ignored
+//                (an extended key); anything else is ignored. A node reads
+//                keys only as fast as its session takes them: a monitor
+//                whose keys wait is not read meanwhile (its writes wait in
+//                the socket), so no key is ever dropped
 //   'E' shell    no payload: the shell the node asked for has ended
 //
 //   node to monitor
 //   'S' status   2 node, 2 minutes left (signed), then three texts each as
 //                1 byte length and that many CP437 bytes: the caller's
-//                name, where from, the program's title
+//                name, where from, the program's title; then (left out by
+//                older nodes) 1 activity (session/node_activity.h), 4 idle
+//                seconds, 1 line type, 1 terminal (bit 0 ANSI, bit 1 UTF-8)
 //   'C' cells    1 row (1-25), 1 first column (1-80), then pairs of
 //                character and attribute bytes along the row (never past
 //                column 80)
@@ -53,7 +60,7 @@ enum class MonitorFrameType : uint8_t {
   kShellRequest = 'X',
 };
 
-enum class MonitorMode : uint8_t { kAttach = 1, kQuery = 2 };
+enum class MonitorMode : uint8_t { kAttach = 1, kQuery = 2, kWatch = 3 };
 
 struct MonitorFrame {
   uint8_t type = 0;
@@ -67,6 +74,13 @@ struct MonitorStatus {
   std::string name;
   std::string from;
   std::string title;
+  // What a node of this build adds (false: the payload ended before them).
+  bool extended = false;
+  uint8_t activity = 0;  // a NodeActivity
+  int idle_seconds = 0;  // since the caller's last key
+  uint8_t line = 0;      // a CallerLineType
+  bool ansi = false;
+  bool utf8 = false;
   bool operator==(const MonitorStatus&) const = default;
 };
 

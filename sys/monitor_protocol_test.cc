@@ -48,16 +48,36 @@ TEST(MonitorFrame, HeaderIsTypeAndBigEndianLength) {
 }
 
 TEST(MonitorStatus, RoundTripsAndRejectsTruncation) {
-  const MonitorStatus status{12, -3, "Bob Smith", "Springfield", "Gabline 1.0"};
+  MonitorStatus status{12, -3, "Bob Smith", "Springfield", "Gabline 1.0"};
+  status.extended = true;
+  status.activity = 3;
+  status.idle_seconds = 70000;  // more than 16 bits
+  status.line = 2;
+  status.utf8 = true;
   const std::string frame = EncodeStatus(status);
   const std::string payload = frame.substr(3);
   EXPECT_EQ(DecodeStatus(payload), status);
-  for (size_t cut = 0; cut < payload.size(); ++cut)
-    EXPECT_FALSE(DecodeStatus(payload.substr(0, cut)).has_value()) << cut;
+  // Cut inside the texts: no status; cut after them: what an older node
+  // sends, without the added facts.
+  const size_t texts_end = payload.size() - 7;
+  for (size_t cut = 0; cut < payload.size(); ++cut) {
+    const std::optional<MonitorStatus> got = DecodeStatus(payload.substr(0, cut));
+    if (cut < texts_end) {
+      EXPECT_FALSE(got.has_value()) << cut;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << cut;
+    EXPECT_FALSE(got->extended);
+    EXPECT_EQ(got->name, "Bob Smith");
+    EXPECT_EQ(got->activity, 0);
+  }
 
   MonitorStatus long_name = status;
   long_name.name = std::string(300, 'n');
   EXPECT_EQ(DecodeStatus(EncodeStatus(long_name).substr(3))->name, std::string(255, 'n'));
+  MonitorStatus negative = status;
+  negative.idle_seconds = -5;  // a clock that went back: no idle time
+  EXPECT_EQ(DecodeStatus(EncodeStatus(negative).substr(3))->idle_seconds, 0);
 }
 
 TEST(MonitorKey, OnlyTheDoorsKeyStringForms) {

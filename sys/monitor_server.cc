@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "sys/descriptor_handle.h"
 #include "sys/node_socket.h"
@@ -23,6 +24,15 @@ struct MonitorServer::Monitor {
   uint64_t id;
   int64_t connected_ms;
   bool attached = false;
+  // A status watcher (the sysop's view): the status on every change, no
+  // screen.
+  bool watching = false;
+  bool Greeted() const { return attached || watching; }
+  // The status a watcher was last sent, and the moment its idle time
+  // counts from (the monotonic clock), to tell a change.
+  MonitorStatus status_sent;
+  bool status_valid = false;
+  int64_t idle_since_ms = 0;
   bool closed = false;
   // Queued too much: nothing new until the queue is read, then a redraw.
   bool stalled = false;
@@ -38,7 +48,20 @@ struct MonitorServer::Monitor {
   uint64_t bells = 0;
 };
 
-namespace {}  // namespace
+namespace {
+
+// How far the moment a watcher's idle time counts from may drift (the
+// node counts idle time in whole seconds) before the watcher is told again.
+constexpr int64_t kIdleDriftMs = 1500;
+
+// The status as a watcher compares it: the idle time is compared by the
+// moment it counts from.
+MonitorStatus WithoutIdle(MonitorStatus status) {
+  status.idle_seconds = 0;
+  return status;
+}
+
+}  // namespace
 
 std::string MonitorSocketName(int node) { return "MON" + std::to_string(node) + ".SCK"; }
 
@@ -130,14 +153,29 @@ void MonitorServer::AcceptAll() {
   }
 }
 
+bool MonitorServer::KeysFull() const { return keys_.size() >= kMaxKeys; }
+
+void MonitorServer::TakeFrames(Monitor& m) {
+  MonitorFrame frame;
+  while (!m.closed && !KeysFull() && m.reader.Next(frame)) TakeFrame(m, frame);
+}
+
+void MonitorServer::TakeAllBuffered() {
+  for (auto& m : monitors_)
+    if (m->reader.pending() > 0) TakeFrames(*m);
+}
+
 void MonitorServer::ReadFrom(Monitor& m) {
+  // Frames read before and left while the keys were full come first; while
+  // they are full nothing more is read, so a paste waits in the socket (and
+  // the monitor's writes wait) instead of being dropped.
+  TakeFrames(m);
   char buf[4096];
-  for (;;) {
+  while (!m.closed && !KeysFull()) {
     const ssize_t n = recv(m.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       m.reader.Feed(std::string_view(buf, size_t(n)));
-      MonitorFrame frame;
-      while (!m.closed && m.reader.Next(frame)) TakeFrame(m, frame);
+      TakeFrames(m);
       continue;
     }
     if (n < 0 && (errno == EINTR)) continue;
@@ -155,6 +193,11 @@ void MonitorServer::TakeFrame(Monitor& m, const MonitorFrame& frame) {
         return;
       }
       const auto mode = MonitorMode(frame.payload[1]);
+      if (mode == MonitorMode::kWatch) {
+        m.watching = true;
+        UpdateWatcher(m, status_ ? status_() : MonitorStatus{});
+        return;
+      }
       if (status_) Queue(m, EncodeStatus(status_()));
       if (mode == MonitorMode::kAttach) {
         m.attached = true;
@@ -166,9 +209,10 @@ void MonitorServer::TakeFrame(Monitor& m, const MonitorFrame& frame) {
       return;
     }
     case MonitorFrameType::kKey:
-      // The local keyboard belongs to the shell while it runs.
-      if (!m.attached || in_shell_ || !ValidKeyPayload(frame.payload)) return;
-      if (keys_.size() < kMaxKeys) keys_.push_back({frame.payload, m.id});
+      // The local keyboard belongs to the shell while it runs. (The frame
+      // was taken only with room for its key.)
+      if (!m.Greeted() || in_shell_ || !ValidKeyPayload(frame.payload)) return;
+      keys_.push_back({frame.payload, m.id});
       return;
     case MonitorFrameType::kShellEnded:
       m.shell_ended = true;
@@ -199,10 +243,12 @@ void MonitorServer::Flush(Monitor& m) {
     m.closed = true;
   }
   if (m.out.empty() && m.stalled) {
-    // It has read what was queued: what it shows is stale, so draw it all.
+    // It has read what was queued: what it shows is stale, so draw it all
+    // (a watcher gets the status again).
     m.stalled = false;
     m.shown_valid = false;
     m.cursor_visible = -1;
+    m.status_valid = false;
     if (screen_ != nullptr) Update(m);
   }
 }
@@ -248,14 +294,34 @@ void MonitorServer::Update(Monitor& m) {
   Flush(m);
 }
 
+void MonitorServer::UpdateWatcher(Monitor& m, const MonitorStatus& status) {
+  if (!m.watching || m.closed || m.stalled) return;
+  const int64_t idle_since = clock_.MonotonicMs() - int64_t(status.idle_seconds) * 1000;
+  if (m.status_valid && WithoutIdle(status) == WithoutIdle(m.status_sent) &&
+      std::abs(idle_since - m.idle_since_ms) < kIdleDriftMs) {
+    return;
+  }
+  m.status_sent = status;
+  m.status_valid = true;
+  m.idle_since_ms = idle_since;
+  Queue(m, EncodeStatus(status));
+  Flush(m);
+}
+
 void MonitorServer::UpdateAll() {
   for (auto& m : monitors_) Update(*m);
+  // The status is made once for every watcher, and only when one watches.
+  if (!status_ || std::none_of(monitors_.begin(), monitors_.end(),
+                               [](const auto& m) { return m->watching && !m->closed; }))
+    return;
+  const MonitorStatus status = status_();
+  for (auto& m : monitors_) UpdateWatcher(*m, status);
 }
 
 void MonitorServer::DropClosed() {
   const int64_t now = clock_.MonotonicMs();
   for (auto& m : monitors_) {
-    if (!m->attached && !m->closed && now - m->connected_ms > kHelloTimeoutMs) m->closed = true;
+    if (!m->Greeted() && !m->closed && now - m->connected_ms > kHelloTimeoutMs) m->closed = true;
   }
   auto gone = std::remove_if(monitors_.begin(), monitors_.end(), [](const auto& m) {
     if (m->closed) close(m->fd);
@@ -276,18 +342,27 @@ std::string MonitorServer::ReadKey() {
     last_key_from_ = 0;
     return inner_.ReadKey();
   }
+  if (keys_.empty()) TakeAllBuffered();
   if (keys_.empty()) return "";
   PendingKey key = std::move(keys_.front());
   keys_.pop_front();
   last_key_from_ = key.from;
+  // The room this key made is filled from what was read and held back.
+  TakeAllBuffered();
   return key.key;
 }
 
-bool MonitorServer::KeyWaiting() { return !keys_.empty() || inner_.KeyWaiting(); }
+bool MonitorServer::KeyWaiting() {
+  if (keys_.empty()) TakeAllBuffered();
+  return !keys_.empty() || inner_.KeyWaiting();
+}
 
 std::vector<WaitHandle> MonitorServer::WaitHandles() const {
   std::vector<WaitHandle> handles = inner_.WaitHandles();
   if (listen_fd_ >= 0) handles.push_back(DescriptorHandles::Of(listen_fd_));
+  // While the keys are full the monitors are not read, so their sockets
+  // must not end a wait (they would, again and again).
+  if (KeysFull()) return handles;
   for (const auto& m : monitors_)
     if (!m->closed) handles.push_back(DescriptorHandles::Of(m->fd));
   return handles;
@@ -315,7 +390,7 @@ int MonitorServer::NextDeadlineMs() const {
   const int64_t now = clock_.MonotonicMs();
   for (const auto& m : monitors_) {
     if (!m->out.empty()) sooner(kRetryMs);
-    if (!m->attached) sooner(int(m->connected_ms + kHelloTimeoutMs + 1 - now));
+    if (!m->Greeted()) sooner(int(m->connected_ms + kHelloTimeoutMs + 1 - now));
   }
   return deadline;
 }

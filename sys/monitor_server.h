@@ -2,11 +2,13 @@
 // front of the node's own (a terminal in gabline LOCAL, nothing on a
 // headless node) and also offers the local screen and the local keyboard on
 // a Unix-domain socket in the door directory ("MON5.SCK" for node 5). Every
-// attached monitor gets the whole screen once and then what changed; its
-// keys come out of ReadKey() as local keys. Only the account the door runs
-// as, or root, may connect. The node never waits for a monitor: one that
-// stops reading gets nothing more until it has read what was queued, and
-// then a full redraw.
+// attached monitor gets the whole screen once and then what changed; a
+// watcher (the sysop's view) gets the node's status once and again on
+// every change. Their keys come out of ReadKey() as local keys, none ever
+// dropped: while kMaxKeys wait, the monitors are not read. Only the account
+// the door runs as, or root, may connect. The node never waits for a
+// monitor: one that stops reading gets nothing more until it has read what
+// was queued, and then a full redraw.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,8 @@ class MonitorServer : public LocalConsole {
   static constexpr size_t kMaxBacklog = 64 * 1024;
   // A connection that has not said hello within this time is closed.
   static constexpr int64_t kHelloTimeoutMs = 5000;
-  // Local keys from monitors waiting to be read, at most.
+  // Local keys from monitors waiting to be read, at most; more wait unread
+  // in the monitors' sockets.
   static constexpr size_t kMaxKeys = 64;
 
   using StatusSource = std::function<MonitorStatus()>;
@@ -57,7 +60,8 @@ class MonitorServer : public LocalConsole {
   // lock) with owner-only permissions and listens on it. `inner` is the
   // console the server stands in front of; it must outlive the server
   // unless handed over with Keep(). `status` answers what a monitor is told
-  // on connect. The server goes to `out` (null when the socket cannot be
+  // on connect (and a watcher on every change: it is asked before each wait
+  // while one watches). The server goes to `out` (null when the socket cannot be
   // made, and the status says why).
   static Status Open(const std::string& dir, int node, LocalConsole& inner, Clock& clock,
                      StatusSource status, std::unique_ptr<MonitorServer>& out);
@@ -102,7 +106,13 @@ class MonitorServer : public LocalConsole {
                 std::string path);
   void AcceptAll();
   void ReadFrom(Monitor& m);
+  bool KeysFull() const;
+  // Takes m's frames already read while there is room for their keys.
+  void TakeFrames(Monitor& m);
+  void TakeAllBuffered();
   void TakeFrame(Monitor& m, const MonitorFrame& frame);
+  // Sends a watcher `status` when it differs from what it was sent.
+  void UpdateWatcher(Monitor& m, const MonitorStatus& status);
   void Queue(Monitor& m, const std::string& bytes);
   void Flush(Monitor& m);
   void Update(Monitor& m);

@@ -280,6 +280,91 @@ TEST_F(MonitorServerTest, KeysComeOutInOrderAfterTheInnerConsolesOwn) {
   EXPECT_FALSE(server->KeyWaiting());
 }
 
+TEST_F(MonitorServerTest, APasteFarLongerThanTheKeyQueueArrivesWhole) {
+  auto server = Open();
+  auto peer = Attach(*server);
+  // 2000 keys in one write: many times kMaxKeys, more than one read.
+  std::string paste;
+  for (int i = 0; i < 2000; ++i) paste += char('a' + i % 26);
+  std::string frames;
+  for (char c : paste) frames += EncodeKey(std::string(1, c));
+  ASSERT_TRUE(peer->Send(frames));
+  server->Service();
+  std::string got;
+  for (int round = 0; round < 100 && got.size() < paste.size(); ++round) {
+    // The session takes keys as the editor does; its waits serve the
+    // socket again whenever the queue was full.
+    while (server->KeyWaiting()) got += server->ReadKey();
+    server->Service();
+  }
+  EXPECT_EQ(got, paste);
+}
+
+TEST_F(MonitorServerTest, WhileTheKeysAreFullTheMonitorsDoNotEndAWait) {
+  auto server = Open();
+  auto peer = Attach(*server);
+  std::string frames;
+  for (size_t i = 0; i < MonitorServer::kMaxKeys + 10; ++i) frames += EncodeKey("k");
+  ASSERT_TRUE(peer->Send(frames));
+  server->Service();
+  // Only the listening socket is left to wait on: the monitor's socket is
+  // readable, and would wake the wait again and again.
+  EXPECT_EQ(server->WaitHandles().size(), 1u);
+  server->ReadKey();
+  EXPECT_EQ(server->WaitHandles().size(), 1u);  // refilled from what was read
+  for (int i = 0; i < 20; ++i) server->ReadKey();
+  EXPECT_EQ(server->WaitHandles().size(), 2u);
+}
+
+TEST_F(MonitorServerTest, AWatcherGetsTheStatusOnceAndAgainOnEveryChange) {
+  MonitorStatus now{5, 42, "Bob Smith", "Springfield", "Gabline"};
+  now.extended = true;
+  now.activity = 2;
+  status_source = [&now] { return now; };
+  auto server = Open();
+  auto watcher = Connect();
+  watcher->Send(EncodeHello(MonitorMode::kWatch));
+  server->Service();
+  auto statuses = [&] {
+    std::vector<MonitorStatus> got;
+    for (const MonitorFrame& f : watcher->Frames()) {
+      EXPECT_EQ(f.type, uint8_t(MonitorFrameType::kStatus));
+      got.push_back(*DecodeStatus(f.payload));
+    }
+    return got;
+  };
+  ASSERT_EQ(statuses().size(), 1u);
+
+  // Nothing changed: nothing sent, however often the node waits; the idle
+  // time growing with the clock is no change.
+  for (int i = 0; i < 5; ++i) {
+    clock.Advance(1000);
+    now.idle_seconds += 1;
+    server->Present(screen, true);
+    server->Service();
+  }
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_FALSE(watcher->closed);  // no hello timeout for a watcher
+
+  now.activity = 3;
+  server->Present(screen, true);
+  std::vector<MonitorStatus> got = statuses();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].activity, 3);
+
+  // A key resets the idle time: told.
+  now.idle_seconds = 0;
+  server->Present(screen, true);
+  got = statuses();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].idle_seconds, 0);
+
+  // The view's keys are the sysop's keys, as an attached monitor's.
+  watcher->Send(EncodeKey(std::string{'\0', 66}));
+  server->Service();
+  EXPECT_EQ(server->ReadKey(), std::string({'\0', 66}));
+}
+
 TEST_F(MonitorServerTest, KeysBeforeHelloOrFromAQueryAreNotKeys) {
   auto server = Open();
   auto early = Connect();

@@ -78,8 +78,8 @@ TEST(SerialChannelTest, OpensRawNeverHangsUpAndRestores) {
   EXPECT_FALSE(now.c_lflag & (ECHO | ICANON));
   EXPECT_FALSE(now.c_cflag & HUPCL);
 
-  WriteAll(pty.master, "k\r\n\x13");
-  EXPECT_EQ(KeysFor(ch), "k\r");
+  WriteAll(pty.master, "k\x82\r\n\x13");  // a CP437 caller's é
+  EXPECT_EQ(KeysFor(ch), "k\x82\r");
   EXPECT_TRUE(ch.OutputHeld());
   WriteAll(pty.master, "\x11");
   ch.ComSendString("out");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sys/channel_test_support.h"
+#include "tests/support/byte_fixtures.h"
 
 namespace gabline {
 namespace {
@@ -41,11 +42,12 @@ TEST(SocketChannelTest, TelnetNegotiationAndEscapesArriveAsNothingAndTextAsText)
   SocketPair sp;
   SocketChannel ch(sp.door, {.telnet = true});
   EXPECT_EQ(Open(ch), 6484);
-  // WILL TTYPE, a key, IAC IAC (the data byte 255, no UTF-8: dropped), an
-  // "é" in UTF-8 (CP437 130), Enter as CR NUL, a key.
+  // WILL TTYPE, a key, an "é" in UTF-8 (CP437 130: a UTF-8 caller), IAC
+  // IAC (the data byte 255, no UTF-8 from this caller: dropped), Enter as CR
+  // NUL, a key.
   WriteAll(sp.caller,
            "\xff\xfb\x18"
-           "a\xff\xff\xc3\xa9\r\0b"s);
+           "a\xc3\xa9\xff\xff\r\0b"s);
   EXPECT_EQ(KeysFor(ch), "a\x82\rb");
   EXPECT_EQ(ReadFor(sp.caller, 100), "\xff\xfe\x18");  // DONT TTYPE, once
   ch.ComSendString("x\xffy");
@@ -56,12 +58,26 @@ TEST(SocketChannelTest, RawSocketPassesBytesUntouched) {
   SocketPair sp;
   SocketChannel ch(sp.door);
   Open(ch);
-  // IAC WILL ECHO is no telnet here: the bytes above 127 are no text and
-  // go, the 1 stays a key.
+  // IAC WILL ECHO is no telnet here: 255 is no UTF-8, so this is a CP437
+  // caller and the bytes are their characters; the 1 stays a key.
   WriteAll(sp.caller, "\xff\xfb\x01\r\n");
-  EXPECT_EQ(KeysFor(ch), "\x01\r");
+  EXPECT_EQ(KeysFor(ch), "\xff\xfb\x01\r");
   ch.ComSendString("\xff");
   EXPECT_EQ(ReadFor(sp.caller), "\xff");
+}
+
+// What SyncTERM sends for "café crème £ 5 ╔═╗" arrives as typed, on a telnet
+// connection (where a CP437 255 comes doubled as IAC IAC) and a raw one.
+TEST(SocketChannelTest, Cp437KeysArriveAsTypedInTelnetAndRawMode) {
+  const std::string line = testing::FixtureBytes("syncterm/typed.txt", "cp437-line");
+  for (bool telnet : {true, false}) {
+    SCOPED_TRACE(telnet ? "telnet" : "raw");
+    SocketPair sp;
+    SocketChannel ch(sp.door, {.telnet = telnet});
+    Open(ch);
+    WriteAll(sp.caller, line + (telnet ? "\xff\xff\r\0"s : "\xff\r"s));
+    EXPECT_EQ(KeysFor(ch), line + "\xff\r");
+  }
 }
 
 TEST(SocketChannelTest, XoffHoldsOutput) {

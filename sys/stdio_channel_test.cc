@@ -11,6 +11,7 @@
 
 #include "sys/channel_test_support.h"
 #include "sys/tty_mode.h"
+#include "tests/support/byte_fixtures.h"
 
 namespace gabline {
 namespace {
@@ -265,6 +266,26 @@ TEST(StdioChannelTest, Utf8OutputAndUtf8InputToCp437) {
   EXPECT_EQ(KeysFor(ch),
             "ca\x82"
             "f!");
+}
+
+// A CP437 terminal's typing, one byte per write, and the box pairs that look
+// like UTF-8 as the first keys of a visit: each arrives as typed.
+TEST(StdioChannelTest, Cp437KeysArriveAsTypedOneBytePerWrite) {
+  for (const char* name : {"cp437-line", "cp437-double", "cp437-single"}) {
+    SCOPED_TRACE(name);
+    const std::string typed = testing::FixtureBytes("syncterm/typed.txt", name);
+    Pty pty;
+    StdioChannel ch({}, pty.slave, pty.slave);
+    Open(ch);
+    std::string keys;
+    for (char c : typed) {
+      WriteAll(pty.master, std::string(1, c));
+      keys += KeysFor(ch, 20);
+    }
+    WriteAll(pty.master, "\r");
+    keys += KeysFor(ch);
+    EXPECT_EQ(keys, typed + "\r");
+  }
 }
 
 TEST(StdioChannelTest, PurgeDiscardsWhatArrived) {

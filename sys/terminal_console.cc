@@ -60,15 +60,13 @@ bool Utf8Ctype() {
   return codeset && strcmp(codeset, "UTF-8") == 0;
 }
 
-// Only the character type is taken from the environment: number formats
-// and the like stay "C" for the rest of the door.
+}  // namespace
+
 void UseUtf8Ctype() {
   if (setlocale(LC_CTYPE, "") && Utf8Ctype()) return;
   if (setlocale(LC_CTYPE, "C.UTF-8") && Utf8Ctype()) return;
   setlocale(LC_CTYPE, "C.utf8");
 }
-
-}  // namespace
 
 int CursesColorOfPc(int pc) { return kPcToCurses[pc & 7]; }
 

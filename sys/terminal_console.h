@@ -51,6 +51,11 @@ std::vector<CellRun> ChangedRuns(const ScreenBuffer& shown, const ScreenBuffer& 
 // stays on the sysop's terminal once the door has left it.
 std::string ScreenAsText(const ScreenBuffer& model);
 
+// A UTF-8 character type for curses (the environment's when it is one,
+// else C.UTF-8). Only the character type: number formats and the like stay
+// "C" for the rest of the program.
+void UseUtf8Ctype();
+
 class TerminalConsole : public LocalConsole {
  public:
   // Starts curses on standard input and output with a UTF-8 character type.

@@ -22,6 +22,10 @@ enum ScanCode : int {
   kScanDelete = 83,
   kScanAltX = 45,  // ALT and a letter: the letter key's own scan code
   kScanAltN = 49,
+  // Not a key of any keyboard (the key decoder never makes it): what the
+  // sysop's view sends a node whose caller it banned, so the node sends the
+  // caller back as F8 does, with the reason.
+  kScanSysopBan = 0xF0,
 };
 
 // F1 + n - 1: the scan code of function key Fn (1-10).

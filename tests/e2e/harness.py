@@ -34,6 +34,30 @@ FIXTURES_DIR = os.path.join(SOURCE_DIR, "tests", "fixtures")
 REAL_DROPFILES_DIR = os.path.join(FIXTURES_DIR, "dropfiles-real")
 
 
+def install_build(prefix, destdir=None, doordir=None, manifest=None):
+    """`cmake --install` of the build the tests run, as `make install` does,
+    with the test clock and any DESTDIR or DOORDIR of the caller's
+    environment left out. Installs from the build take turns (make install
+    takes the same lock): CMake writes one install_manifest.txt there, which
+    is copied to `manifest` when given. Returns DESTDIR + prefix."""
+    import fcntl
+    build = os.path.dirname(os.path.abspath(BIN))
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DESTDIR", "DOORDIR", "LD_PRELOAD", "FAKETIME", "NO_FAKE_STAT",
+                        "DONT_FAKE_MONOTONIC")}
+    if destdir:
+        env["DESTDIR"] = destdir
+    if doordir:
+        env["DOORDIR"] = doordir
+    with open(os.path.join(build, ".install.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run([shutil.which("cmake"), "--install", build, "--prefix", prefix],
+                       env=env, check=True, capture_output=True, timeout=HANG_LIMIT * 4)
+        if manifest:
+            shutil.copy(os.path.join(build, "install_manifest.txt"), manifest)
+    return (destdir or "") + prefix
+
+
 def fixture(*parts):
     """The path of a file under tests/fixtures; a missing one fails with its name."""
     path = os.path.join(FIXTURES_DIR, *parts)
@@ -101,17 +125,19 @@ def door_sys(node, name="Bob Smith", city="Springfield", minutes=60,
 class DoorDir:
     """A temporary door directory with one configuration file per node."""
 
-    # The demo's settings template stays out unless a test asks for it, so
+    # The template's settings file stays out unless a test asks for it, so
     # a door directory behaves as the door does without settings.
     SETTINGS_NAME = "GABLINE.INI"
 
     def __init__(self, with_demo_files=True, with_demo_settings=False):
+        """With the demo's files: the door directory `make demo` makes, the
+        install template with the demo's own files over it."""
         self.path = tempfile.mkdtemp(prefix="gabline-e2e.")
         if with_demo_files:
-            demo = os.path.join(SOURCE_DIR, "demo")
-            if os.path.isdir(demo):
-                for name in os.listdir(demo):
-                    src = os.path.join(demo, name)
+            for folder in ("template", "demo"):
+                source = os.path.join(SOURCE_DIR, folder)
+                for name in sorted(os.listdir(source)):
+                    src = os.path.join(source, name)
                     if name.upper() == self.SETTINGS_NAME and not with_demo_settings:
                         continue
                     if os.path.isfile(src):
@@ -300,14 +326,18 @@ class Caller:
 
     # -- the visit ---------------------------------------------------------
 
-    def join(self, alias):
-        """Goes from the start to the command prompt with `alias`."""
+    def reach_alias_prompt(self):
+        """Goes from the start to the alias prompt."""
         self.wait_for("Press")  # the brief screen's Enter prompt
         self.press_enter()
         self.wait_for("=" * 76)  # the banner and its box
         self.wait_for("Press")
         self.press_enter()
         self.wait_for("Enter Alias to Use Here")
+
+    def join(self, alias):
+        """Goes from the start to the command prompt with `alias`."""
+        self.reach_alias_prompt()
         self.line(alias)
         self.wait_for("Other People In Gabline")
         self.wait_for("Press")

@@ -170,10 +170,11 @@ class BbsSetupsTest(unittest.TestCase):
 
     def test_synchronet_socket_is_raw_and_mystic_socket_is_telnet(self):
         # The caller sends IAC WILL ECHO at the prompt: on the cleaned
-        # stream the two bytes above 127 are no text and the 1 is a key; on
-        # the telnet connection it is negotiation, no key.
+        # stream the three bytes are three keys (0xFF is no UTF-8, so the
+        # caller's 255 and 251 are CP437 characters); on the telnet
+        # connection it is negotiation, no key.
         for label, start, keys in (
-                ("Synchronet", self.launch.synchronet_socket, 1),
+                ("Synchronet", self.launch.synchronet_socket, 3),
                 ("Mystic", self.launch.mystic_socket, 0)):
             with self.subTest(label):
                 caller, _, hang_up = start(7)

@@ -91,12 +91,7 @@ class PlainTextCallerTest(DoorTestCase):
 
 class Utf8KeysTest(DoorTestCase):
     def join_typing_utf8(self, c, alias):
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.send(alias.encode("utf-8") + b"\r")
         c.wait_for("Other People In Gabline")
         c.wait_for("Press")
@@ -150,12 +145,15 @@ class RefusedCallerTest(DoorTestCase):
         self.assertEqual(ann.exit_status(), 0)
 
     def test_a_start_up_error_before_the_line_is_known_tells_nobody(self):
-        # No drop file: a configuration error, shown to the sysop only.
+        # No drop file and no /FD: nothing names the caller's line, so the
+        # door touches no line and the sysop log says the caller was told
+        # nothing. (With /FD the caller is told: test_startup.py.)
         cfg = self.dir.write("bad/gab.cfg", "/nonexistent/DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n")
-        c = fd_caller(self.dir, cfg)
+        c = Caller(self.dir.path, [cfg])
         self.callers.append(c)
         self.assertEqual(c.exit_status(), 0)
         self.assertNotIn(b"Sorry", bytes(c.raw))
+        self.assertIn("The caller was told nothing", self.dir.read("GABLINE.LOG"))
 
 
 class LocalSessionTest(DoorTestCase):
@@ -163,12 +161,7 @@ class LocalSessionTest(DoorTestCase):
         c = Caller(self.dir.path, ["LOCAL"], answer_dsr=False, env={"TERM": "xterm"})
         self.callers.append(c)
         c._decoder = codecs.getincrementaldecoder("utf-8")("replace")  # curses speaks UTF-8
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.line("Sysop")
         c.wait_for("Press")
         c.press_enter()

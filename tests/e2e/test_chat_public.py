@@ -76,12 +76,7 @@ class PublicChatTest(DoorTestCase):
         self.assertTrue(self.dir.exists("NOD.3"))
         # The next session on node 3 cleans up before its alias prompt.
         again = self.start(3, "Bob Smith")
-        again.wait_for("Press")
-        again.press_enter()
-        again.wait_for("=" * 76)
-        again.wait_for("Press")
-        again.press_enter()
-        again.wait_for("Enter Alias to Use Here")
+        again.reach_alias_prompt()
         self.assertFalse(self.dir.exists("NOD.3"))
         again.line("Bob")
         again.wait_for("Other People In Gabline")
@@ -96,12 +91,7 @@ class PublicChatTest(DoorTestCase):
         for k in range(1, 16):
             self.dir.write(f"NOD.{k + 20}", f"|Node:| {k + 20} ^-^ Ghost{k} @From@ Nowhere\r\n")
         sue = self.start(5, "Sue Jones")
-        sue.wait_for("Press")
-        sue.press_enter()
-        sue.wait_for("=" * 76)
-        sue.wait_for("Press")
-        sue.press_enter()
-        sue.wait_for("Enter Alias to Use Here")
+        sue.reach_alias_prompt()
         sue.line("Sue")
         # Node 5 comes first, then 14 ghosts fill the first page of 15.
         sue.wait_for("Ghost14")

@@ -30,6 +30,13 @@ class DeadNodesTest(DoorTestCase):
     def log(self):
         return self.dir.read("GABLINE.LOG") if self.dir.exists("GABLINE.LOG") else ""
 
+    def wait_until(self, caller, condition, why):
+        """Waits, reading `caller`'s screen, until `condition()` holds."""
+        deadline = time.monotonic() + HANG_LIMIT
+        while not condition():
+            self.assertLess(time.monotonic(), deadline, why())
+            caller.pump(0.1)
+
     def test_killed_nodes_are_neither_listed_nor_written_to(self):
         ann = self.start(1, "Ann")
         dead = [self.start(n, f"Dead{n}") for n in (2, 3, 4)]
@@ -42,12 +49,7 @@ class DeadNodesTest(DoorTestCase):
         # A new caller's listing and W leave the dead out.
         eve = fd_caller(self.dir, self.dir.node(5, name="Eve Smith"))
         self.callers.append(eve)
-        eve.wait_for("Press")
-        eve.press_enter()
-        eve.wait_for("=" * 76)
-        eve.wait_for("Press")
-        eve.press_enter()
-        eve.wait_for("Enter Alias to Use Here")
+        eve.reach_alias_prompt()
         eve.line("Eve")
         eve.wait_for("Other People In Gabline")
         eve.wait_for("Press")
@@ -105,16 +107,17 @@ class DeadNodesTest(DoorTestCase):
         sue.line("after the junk")
         sue.line("")
         bob.wait_for("after the junk", screen=False)
-        # The junk may be looked at after the line (its stamp is finer).
-        deadline = time.monotonic() + HANG_LIMIT
-        while "PU000002.6" not in self.log() or "PU000001.6" not in self.log():
-            self.assertLess(time.monotonic(), deadline, f"not logged: {self.log()!r}")
-            bob.pump(0.1)
+        # The junk may be looked at after the line (its stamp is finer), and
+        # every file is removed some time after its line is shown or logged:
+        # the test waits for what it checks.
+        self.wait_until(bob, lambda: "PU000002.6" in self.log() and "PU000001.6" in self.log(),
+                        lambda: f"not logged: {self.log()!r}")
+        self.wait_until(bob, lambda: self.messages_for(6) == [],
+                        lambda: f"left for node 6: {self.messages_for(6)}")
         self.assertTrue(bob.proc.isalive())
         log = self.log()
         self.assertIn("PU000001.6 is larger than 64 KB: removed unread", log)
         self.assertIn("PU000002.6 is a FIFO: removed unread", log)
-        self.assertEqual(self.messages_for(6), [])
         bob.command("Q")
         self.assertEqual(bob.exit_status(), 0)
         self.assertNotIn("ERROR", bob.raw_text())

@@ -20,12 +20,7 @@ class HostileInputTest(DoorTestCase):
         return c
 
     def to_prompt(self, c, alias):
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("=" * 76)
-        c.wait_for("Press")
-        c.press_enter()
-        c.wait_for("Enter Alias to Use Here")
+        c.reach_alias_prompt()
         c.line(alias)
         c.wait_for("Other People In Gabline", screen=False)
         while "Command" not in c.text():
@@ -54,12 +49,7 @@ class HostileInputTest(DoorTestCase):
         bob = self.start(2)
         junk = bytes(range(256)) * 16 + b"\x1b[2J\x1b[99;99H\x1b]0;x\x07" + b"\x00" * 64
         # At the alias prompt: high bytes, NUL, escape sequences.
-        ann.wait_for("Press")
-        ann.press_enter()
-        ann.wait_for("=" * 76)
-        ann.wait_for("Press")
-        ann.press_enter()
-        ann.wait_for("Enter Alias to Use Here")
+        ann.reach_alias_prompt()
         self.paste(ann, junk.replace(b"\r", b"").replace(b"\n", b"").replace(b"\x13", b""))
         ann.line("")
         ann.line("Ann")

@@ -15,12 +15,7 @@ from test_monitor import F5, F10, Monitor
 
 
 def to_alias_prompt(c):
-    c.wait_for("Press")
-    c.press_enter()
-    c.wait_for("=" * 76)
-    c.wait_for("Press")
-    c.press_enter()
-    c.wait_for("Enter Alias to Use Here")
+    c.reach_alias_prompt()
 
 
 def to_command_prompt(c):

@@ -2,8 +2,10 @@
 
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -14,6 +16,7 @@ from harness import BIN, HANG_LIMIT, DoorDir, door_sys, fd_caller
 
 # The keys of an xterm, as the monitor's terminal sends them.
 UP = "\x1b[A"
+HOME = "\x1b[H"
 F5 = "\x1b[15~"
 F8 = "\x1b[19~"
 F10 = "\x1b[21~"
@@ -165,6 +168,9 @@ class MonitorTest(unittest.TestCase):
         self.assertEqual(mon.exit_status(), 0)
         self.assertIn("has ended", mon.raw)
         self.assertFalse(self.dir.exists("MON3.SCK"))
+        self.assertRegex(self.dir.read("GABLINE.LOG"),
+                         r"Session end: node 3, caller \"Bob Smith\", alias \"Bob\", \d+ "
+                         r"minutes?: the sysop's key \(F8\)\n")
 
     def test_shell_runs_in_the_monitors_terminal(self):
         bob = self.caller(4)
@@ -186,13 +192,20 @@ class MonitorTest(unittest.TestCase):
         bob.wait_for("Command")
         self.assertTrue(bob.proc.isalive())
 
-    def test_at_the_prompt_f10_chats_and_other_keys_are_dropped(self):
+    def test_at_the_prompt_the_sysop_keys_act_and_text_is_dropped(self):
         bob = self.caller(7)
         mon = self.monitor(7)
         mon.wait_for(lambda: mon.time_left() is not None, "the status row")
         before = mon.time_left()
-        # Not a line editor: cursor-up and text from the monitor go nowhere.
+        # Not a line editor, yet the sysop's keys do what they do there:
+        # cursor-up gives five minutes; text from the monitor goes nowhere.
         mon.send(UP + "zq")
+        mon.wait_for(lambda: mon.time_left() in (before + 5, before + 4),
+                     f"{before + 5} minutes left")
+        mon.send(HOME)
+        mon.wait_for(lambda: "F10=Chat" in mon.row(25), "the key help on row 25")
+        mon.send(HOME)
+        mon.wait_for(lambda: "HOME=Help" in mon.row(25), "the status back on row 25")
         mon.send(F10)
         bob.wait_for("Sysop CHAT active at")
         mon.send(ESC)
@@ -200,8 +213,13 @@ class MonitorTest(unittest.TestCase):
         bob.wait_for("Press")
         bob.press_enter()
         bob.wait_for("Command")
-        # Nothing added; a minute may have ended meanwhile.
-        self.assertIn(mon.time_left(), (before, before - 1))
+        # The screen as it was before the chat, with its one prompt: the
+        # wait at the prompt goes on without printing another.
+        bob.settle()
+        self.assertEqual(bob.text().count("Command [?]:"), 1, bob.text())
+        # Only the five minutes of cursor-up added; a minute may have ended
+        # meanwhile.
+        self.assertIn(mon.time_left(), (before + 5, before + 4))
         # The caller's next line holds only what the caller types.
         self.open_line_editor(bob)
         bob.line("mine")
@@ -209,10 +227,52 @@ class MonitorTest(unittest.TestCase):
         bob.settle()
         self.assertNotIn("zq", bob.raw_text())
 
+    def test_the_shell_from_the_prompt_and_the_prompt_again(self):
+        bob = self.caller(10)
+        mon = self.monitor(10)
+        mon.wait_for(lambda: "Bob Smith" in mon.row(24), "the status row")
+        bob.settle()
+        mon.send(F5)
+        bob.wait_for("Sysop has exited to DOS ...")
+        mon.send("echo prompt-$((6*7))\r")
+        mon.wait_text("prompt-42")
+        mon.send("exit\r")
+        bob.wait_for("I'm back. Thanks for waiting!")
+        bob.wait_for("Press")
+        bob.press_enter()
+        bob.wait_for(re.compile(r"Command \[\?\]: *$", re.M))
+        self.assertTrue(bob.proc.isalive())
+
+    def test_f8_sends_a_caller_idling_at_the_prompt_back(self):
+        bob = self.caller(8)
+        mon = self.monitor(8)
+        mon.wait_for(lambda: "Bob Smith" in mon.row(24), "the status row")
+        bob.settle()
+        mon.send(F8)
+        self.assertEqual(bob.exit_status(), 0)
+        self.assertIn("Thank you for using", bob.raw_text())
+        self.assertEqual(mon.exit_status(), 0)
+
+    def test_a_long_paste_into_the_sysop_chat_arrives_whole(self):
+        bob = self.caller(9)
+        mon = self.monitor(9)
+        mon.wait_for(lambda: "Bob Smith" in mon.row(24), "the status row")
+        mon.send(F10)
+        bob.wait_for("Sysop CHAT active at")
+        # Far more than the 64 keys a node keeps waiting, in one write, as
+        # a terminal pastes; the words wrap at the end of the row.
+        words = [f"w{i:03d}" for i in range(120)]
+        mon.send(" ".join(words) + "\r")
+        bob.wait_for("w119")
+        bob.settle()
+        self.assertIn(" ".join(words), " ".join(bob.text().split()))
+        mon.send(ESC)
+        bob.wait_for("Sysop CHAT ended at")
+
     def test_caller_keys_are_never_sysop_keys(self):
         bob = self.caller(6)
         self.open_line_editor(bob)
-        # F10, F8 and ESC typed by the caller are text, never sysop keys.
+        # F10, F8 and ESC typed by the caller are dropped, never sysop keys.
         bob.send(F10 + F8 + ESC + "x\r")
         bob.settle()
         self.assertNotIn("Sysop CHAT", bob.raw_text())
@@ -221,12 +281,26 @@ class MonitorTest(unittest.TestCase):
             self.assertNotIn("HOME=Help", bob.row(row))
             self.assertNotIn("Bob Smith", bob.row(row))
 
+    def test_run_outside_the_door_directory_it_says_where_to_run_it(self):
+        bob = self.caller(5)
+        elsewhere = tempfile.mkdtemp(prefix="gabline-elsewhere.")
+        try:
+            listing = list_nodes(elsewhere)
+        finally:
+            shutil.rmtree(elsewhere, ignore_errors=True)
+        self.assertIn(f"No node is running in {elsewhere}: it holds no monitor socket "
+                      "(MON<n>.SCK).\nRun gabline MONITOR in the door directory", listing)
+        self.assertIn("Bob", list_nodes(self.dir.path))
+        bob.command("Q")
+        self.assertEqual(bob.exit_status(), 0)
+
     def test_killed_node_leaves_a_socket_the_next_session_replaces(self):
         first = self.caller(5)
         self.assertIn("Bob", list_nodes(self.dir.path))
         first.kill()
         self.assertTrue(self.dir.exists("MON5.SCK"))
         self.assertNotRegex(list_nodes(self.dir.path), r"\n5\s")
+        self.assertIn("MON5.SCK is left by a session that ended", list_nodes(self.dir.path))
 
         second = self.caller(5, alias="Sue", name="Sue Jones")
         self.assertRegex(list_nodes(self.dir.path), r"\n5\s+Sue\s+Sue Jones")

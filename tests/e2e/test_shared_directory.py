@@ -261,6 +261,28 @@ class SharedDirectoryTest(unittest.TestCase):
         bob.command("Q")
         self.assertEqual(bob.exit_status(), 0)
 
+    def test_the_monitor_of_another_account_says_why_it_sees_no_node(self):
+        bob = self.caller(4, "Bob")
+        bob.join("Bob")
+
+        def monitor_as(uid, gid=DOOR):
+            return subprocess.run(as_account(uid, gid, [self.bin, "MONITOR"]), cwd=self.dir.path,
+                                  capture_output=True, timeout=HANG_LIMIT,
+                                  check=True).stdout.decode("cp437")
+        # The door's own account lists the node.
+        self.assertIn("Bob Smith", monitor_as(DOOR))
+        # Another account of the door's group sees the socket, not the node.
+        listing = monitor_as(INTRUDER)
+        self.assertIn("No node of this account is running in", listing)
+        self.assertIn(f"MON4.SCK belongs to the account #{DOOR}, whose nodes this account may not "
+                      f"watch:\nif the door runs as #{DOOR}, run gabline MONITOR as #{DOOR} (sudo -u '#{DOOR}' gabline "
+                      "MONITOR)", listing)
+        self.assertNotIn("Bob", listing)
+        # An account outside the group cannot even list the directory.
+        self.assertIn("it cannot be listed (Permission denied)", monitor_as(OUTSIDER, OUTSIDER))
+        bob.command("Q")
+        self.assertEqual(bob.exit_status(), 0)
+
     def test_a_private_line_cannot_be_read_outside_the_doors_group(self):
         bob = self.caller(4, "Bob")
         bob.join("Bob")

@@ -133,11 +133,11 @@ class SocketCallerTest(unittest.TestCase):
         # A BBS name with CP437 0xFF in it; the caller sends IAC WILL ECHO
         # at the prompt. Telnet mode (the default for this BBS id) takes it
         # as negotiation, no key, and doubles the door's 0xFF; /RAW passes
-        # bytes untouched, so the 1 after the two bytes above 127 (no text,
-        # dropped) is one key.
+        # bytes untouched, so the three bytes are three keys (0xFF is no
+        # UTF-8: this is a CP437 caller, and 255 and 251 are characters).
         cases = [
             ("telnet default", (), 0, b"Test\xff\xffBBS"),
-            ("raw switch", ("/RAW",), 1, b"Test\xffBBS"),
+            ("raw switch", ("/RAW",), 3, b"Test\xffBBS"),
         ]
         for label, extra, keys, wire_name in cases:
             with self.subTest(label):

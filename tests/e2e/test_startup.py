@@ -4,6 +4,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import DoorTestCase, BIN, Caller, DoorDir, door_sys, fd_caller, HANG_LIMIT
@@ -18,7 +19,7 @@ def run_door(cwd, *args):
 
 class InformationTest(unittest.TestCase):
     def test_help_and_version_print_and_leave_the_directory_empty(self):
-        cases = [(["--help"], "Usage:"), (["-h"], "Usage:"), (["/?"], "Usage:"),
+        cases = [([], "Usage:"), (["--help"], "Usage:"), (["-h"], "Usage:"), (["/?"], "Usage:"),
                  (["--version"], None)]
         for args, expected in cases:
             with self.subTest(args=args), tempfile.TemporaryDirectory() as empty:
@@ -38,10 +39,13 @@ class StartupTest(DoorTestCase):
     def log(self):
         return self.dir.read("GABLINE.LOG") if self.dir.exists("GABLINE.LOG") else ""
 
-    def test_no_argument_reports_and_logs(self):
-        result = run_door(self.dir.path)
+    def test_an_empty_configuration_path_reports_and_logs(self):
+        # A BBS that gives the door an empty word (an unset variable in its
+        # entry): no line to tell the caller on, and the log says so.
+        result = run_door(self.dir.path, "")
         self.assertEqual(result.returncode, 0)
         self.assertIn("No Configuration file has been specified!", self.log())
+        self.assertIn("The caller was told nothing: the command line has no /FD", self.log())
 
     def test_missing_configuration_file_is_error_53(self):
         result = run_door(self.dir.path, os.path.join(self.dir.path, "nothere.cfg"), "/FD")
@@ -90,8 +94,8 @@ class StartupTest(DoorTestCase):
         c = fd_caller(self.dir, cfg)
         self.callers.append(c)
         c.join("Bob")
-        # F1 and ESC from the caller are text, never sysop keys; the status
-        # rows never reach the caller.
+        # F1 and F10 from the caller are dropped, never sysop keys; the
+        # status rows never reach the caller.
         c.send("\x1b[11~\x1b[21~")
         c.command("Q")
         self.assertEqual(c.exit_status(), 0)
@@ -99,6 +103,104 @@ class StartupTest(DoorTestCase):
         self.assertNotIn("HOME=Help", raw)
         self.assertNotIn("Times On=", raw)
         self.assertIn("Thank you for using", raw)
+
+
+NOT_AVAILABLE = ("Sorry, the chat is not available on this node right now. "
+                 "Please tell the sysop.")
+
+
+class NotAvailableTest(DoorTestCase):
+    """Every start-up error that ends the call tells the caller so on the
+    line the door knows, and the line stays readable before the door ends;
+    where the door cannot know the line, the log says the caller was told
+    nothing."""
+
+    def log(self):
+        return self.dir.read("GABLINE.LOG") if self.dir.exists("GABLINE.LOG") else ""
+
+    def cfg_naming(self, drop_path, name="gab.cfg"):
+        return self.dir.write(f"node1/{name}", f"{drop_path}\r\nTest BBS\r\nSam\r\nSysop\r\n")
+
+    def assert_told(self, args, log_says, env=None):
+        before = self.log()
+        c = Caller(self.dir.path, args, env=env)
+        self.callers.append(c)
+        c.wait_for(NOT_AVAILABLE)
+        told = time.monotonic()
+        self.assertEqual(c.exit_status(), 0)
+        # On the screen long enough to read before the BBS takes it back.
+        self.assertGreaterEqual(time.monotonic() - told, 2.5)
+        log = self.log()[len(before):]
+        self.assertIn(log_says, log)
+        self.assertNotIn("told nothing", log)
+        self.assertRegex(log, r"Session end: node -?\d+, caller .*: refused")
+
+    def test_each_configuration_error_of_the_troubleshooting_table(self):
+        missing_drop = os.path.join(self.dir.path, "node1", "DOOR.SYS")
+        unknown_kind = self.dir.write("node1/USER.TXT", "whatever\r\n")
+        cases = [
+            ("configuration file missing",
+             [os.path.join(self.dir.path, "nothere.cfg"), "/FD"], "nothere.cfg", None),
+            ("drop file missing", [self.cfg_naming(missing_drop), "/FD"], "DOOR.SYS", None),
+            ("drop file of no known kind", [self.cfg_naming(unknown_kind, "kind.cfg"), "/FD"],
+             "Configuration error!", None),
+            ("a token without its variable",
+             [self.cfg_naming("%SBBSNODE%DOOR.SYS", "token.cfg"), "/FD"],
+             "the token %SBBSNODE% is empty: the variable SBBSNODE is empty",
+             {"SBBSNODE": ""}),
+            ("/NODE:0", [self.cfg_naming("/bbs/n%NODE%/DOOR32.SYS", "node.cfg"), "/FD",
+                         "/NODE:0"], "/NODE:0 names no node", None),
+        ]
+        for what, args, log_says, env in cases:
+            with self.subTest(what):
+                self.assert_told(args, log_says, env)
+
+    def test_node_numbers_below_one_are_refused_and_the_drop_file_kept(self):
+        for node in (0, -1):
+            with self.subTest(node=node):
+                cfg = self.dir.node(1, subdir=f"bbs{node}")
+                drop = os.path.join(self.dir.path, f"bbs{node}", "DOOR.SYS")
+                with open(drop, "w", newline="") as f:
+                    f.write(door_sys(node))
+                with open(drop, "rb") as f:
+                    original = f.read()
+                self.assert_told([cfg, "/FD"],
+                                 f"The drop file {drop} gives node number {node}: node numbers "
+                                 "start at 1, so this session was refused")
+                with open(drop, "rb") as f:
+                    self.assertEqual(f.read(), original)
+                self.assertFalse(self.dir.exists(f"NOD.{node}"))
+                self.assertFalse(self.dir.exists("NODE1.LCK"))
+
+    def test_a_node_above_one_hundred_chats_and_the_log_says_it_is_not_listed(self):
+        ann = fd_caller(self.dir, self.dir.node(1, name="Ann Smith"))
+        self.callers.append(ann)
+        ann.join("Ann")
+        high = fd_caller(self.dir, self.dir.node(150, name="Hal Smith"))
+        self.callers.append(high)
+        high.join("Hal")
+        self.assertIn("gives node number 150, above 100: the caller can chat, but no other node "
+                      "lists this node or sends it public lines", self.log())
+        self.assertEqual(self.log().count("above 100"), 1)
+        high.command("E")
+        high.wait_for(">")
+        high.line("hello from 150")
+        high.line("")
+        ann.wait_for("hello from 150", screen=False)
+        ann.command("W")
+        ann.wait_for("Press")
+        self.assertNotIn("Hal", ann.text())
+        ann.press_enter()
+        for c in (ann, high):
+            c.command("Q")
+            self.assertEqual(c.exit_status(), 0)
+
+    def test_without_fd_the_log_says_the_caller_was_told_nothing(self):
+        result = run_door(self.dir.path, os.path.join(self.dir.path, "nothere.cfg"))
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("The caller was told nothing: the command line has no /FD, and the drop "
+                      "file that would name the caller's line was not read", self.log())
+        self.assertNotIn(NOT_AVAILABLE.encode(), result.stdout)
 
 
 if __name__ == "__main__":

@@ -188,6 +188,8 @@ class SysopSettingsTest(DoorTestCase):
         # Ended at the file's limit, long before the door's own.
         self.assertGreaterEqual(time.monotonic() - started, 55)
         self.assertEqual(c.exit_status(), 0)
+        self.assertRegex(self.log(), r"Session end: node 3, caller \"Bob Smith\", alias not "
+                                     r"chosen, \d+ minutes?: inactivity\n")
 
     def test_the_log_rotates_at_its_size_and_keeps_one_older_copy(self):
         # A key the door does not know gives one log line at every start.
