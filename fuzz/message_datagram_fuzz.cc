@@ -11,7 +11,7 @@ int MessageDatagramOne(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   MessageDatagram message;
   if (!ParseMessageDatagram(bytes, message)) return 0;
-  Require(message.sender >= 1 && message.sender <= 99999);
+  Require(message.sender >= 0 && message.sender <= 99999);
   Require(message.stamp_ns >= 1);
   Require(!message.data.empty());
   Require(FormatMessageDatagram(message) == bytes);

@@ -43,10 +43,10 @@ bool KindOf(std::string_view letter, MessageKind& kind) {
   return false;
 }
 
-// A decimal number of 1 to 19 digits without a leading zero, from 1 to
-// `max`.
-bool ParsePositive(std::string_view text, int64_t max, int64_t& value) {
-  if (text.empty() || text.size() > 19 || text[0] == '0') return false;
+// A decimal number of 1 to 19 digits without a leading zero, from 0 to
+// `max` ("0" itself is zero).
+bool ParseNumber(std::string_view text, int64_t max, int64_t& value) {
+  if (text.empty() || text.size() > 19 || (text[0] == '0' && text.size() > 1)) return false;
   int64_t v = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -89,8 +89,8 @@ bool ParseMessageDatagram(std::string_view bytes, MessageDatagram& message) {
   std::string_view rest = bytes.substr(kMagic.size(), end - kMagic.size());
   int64_t sender = 0, stamp = 0;
   MessageKind kind = MessageKind::kOther;
-  if (!ParsePositive(NextField(rest), kMaxSender, sender)) return false;
-  if (!ParsePositive(NextField(rest), INT64_MAX, stamp)) return false;
+  if (!ParseNumber(NextField(rest), kMaxSender, sender)) return false;
+  if (!ParseNumber(NextField(rest), INT64_MAX, stamp) || stamp == 0) return false;
   // The kind is all that is left: one letter.
   if (!KindOf(rest, kind)) return false;
   const std::string_view data = bytes.substr(end + kLineEnd.size());

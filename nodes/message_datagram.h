@@ -9,7 +9,8 @@
 //   GABMSG1 <sender> <stamp> <kind> CR LF
 //   <the message's lines, each ended by CR LF>
 //
-//   sender  the sending node: 1 to 99999 in decimal, no leading zero
+//   sender  the sending node: 0 to 99999 in decimal, no leading zero (0
+//           is the sysop's view, which speaks to the room as node 0)
 //   stamp   the message's stamp in nanoseconds since 1970: 1 to 19
 //           digits, no leading zero, at most INT64_MAX
 //   kind    one letter: P public, M private, A action, K node action (or

@@ -16,7 +16,7 @@ TEST(MessageDatagramTest, EveryDatagramReadsBackWhatItsWriterWrote) {
       {99999, 42, MessageKind::kOther, "no header\r\n"},
       {7, 1000, MessageKind::kCompanion, "x\r\n"},
       {50, 1000, MessageKind::kFromNetwork, NetworkHeader("Board Two", "Sue") + "\r\nhi\r\n"},
-      {3, 2000, MessageKind::kSysop, "the sysop says hi\r\n"},
+      {0, 2000, MessageKind::kSysop, "the sysop's view speaks as node 0\r\n"},
       // Bytes as a file holds them: markup, a line without CR LF, CP437.
       {12, 77, MessageKind::kPublic, std::string("\x01\xb0|a|\r\n\r\nlast", 14)},
   };
@@ -42,7 +42,7 @@ TEST(MessageDatagramTest, AnythingElseIsNoMessage) {
       "GABMSG1 5 1 P\r\n",                         // no lines
       "GABMSG2 5 1 P\r\nx\r\n",                    // another version
       "gabmsg1 5 1 P\r\nx\r\n",                    //
-      "GABMSG1 0 1 P\r\nx\r\n",                    // node 0
+      "GABMSG1 00 1 P\r\nx\r\n",                   // node 0 with a leading zero
       "GABMSG1 05 1 P\r\nx\r\n",                   // a leading zero
       "GABMSG1 100000 1 P\r\nx\r\n",               // beyond the highest node
       "GABMSG1 -5 1 P\r\nx\r\n",                   //

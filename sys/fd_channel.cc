@@ -110,22 +110,18 @@ void FdChannel::MarkLost() {
 }
 
 bool FdChannel::ReadOnce(bool keys_only) {
-  if (!input_ready_) {
-    const int64_t now = SteadyNs();
-    if (keys_only && now - empty_look_ns_ < kLookAgainNs) return false;
-    pollfd p{in_fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) {  // nothing, or a signal: look again later
-      empty_look_ns_ = now;
-      return false;
-    }
-    if (p.revents & POLLNVAL) {
-      MarkLost();
-      return false;
-    }
-    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  const int64_t now = SteadyNs();
+  if (keys_only && now - empty_look_ns_ < kLookAgainNs) return false;
+  pollfd p{in_fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) {  // nothing, or a signal: look again later
+    empty_look_ns_ = now;
+    return false;
   }
-  // Ready: a read returns at once (the wait's news holds for one read).
-  input_ready_ = false;
+  if (p.revents & POLLNVAL) {
+    MarkLost();
+    return false;
+  }
+  if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
   empty_look_ns_ = INT64_MIN / 2;
   char buf[4096];
   const ssize_t n =

@@ -1,6 +1,6 @@
 // The engine shared by the caller channels that talk through descriptors
 // (standard I/O, a serial device, an inherited socket): reads only after
-// poll() (its own, or the door's wait) reports data, the input rules
+// poll() reports data, the input rules
 // (telnet, Enter folding, XON/XOFF, the caller's character set), queued
 // output that XOFF can hold without ever blocking the door, and carrier
 // loss from end of file, errors and hang-ups.
@@ -45,7 +45,8 @@ class FdChannel : public CallerChannel {
   void ComSendString(std::string_view text) override;
   int ComCarrierLost() override;
   WaitHandle InputHandle() const override { return DescriptorHandles::Of(attached_ ? in_fd_ : -1); }
-  void NoteInputReady() override { input_ready_ = attached_; }
+  // The next question whether a key waits looks again at once.
+  void NoteInputReady() override { empty_look_ns_ = INT64_MIN / 2; }
   bool OutputHeld() const override;
   void ComQueueString(std::string_view text) override;
   void SetHoldWait(std::function<bool()> keep_waiting) override;
@@ -100,8 +101,6 @@ class FdChannel : public CallerChannel {
   bool attached_ = false;
   bool lost_ = false;
   bool stalled_ = false;  // the last write found no room
-  // The wait saw input on the descriptor: read without a poll of its own.
-  bool input_ready_ = false;
   // When a look last found nothing, and when a write last went through
   // (the steady clock, ns).
   int64_t empty_look_ns_ = INT64_MIN / 2;

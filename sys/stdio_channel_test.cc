@@ -98,13 +98,14 @@ TEST(StdioChannelTest, EnterFoldedAcrossReads) {
   EXPECT_EQ(KeysFor(ch), "b\rc\nd");
 }
 
-TEST(StdioChannelTest, AKeyTheWaitSawIsReadAtOnceAndOtherwiseByALaterLook) {
+TEST(StdioChannelTest, AKeyTheWaitSawIsLookedForAtOnceAndOtherwiseByALaterLook) {
   Pty pty;
   StdioChannel ch({}, pty.slave, pty.slave);
   Open(ch);
   EXPECT_EQ(ch.ComCharWaiting(), 0);  // an empty look
   WriteAll(pty.master, "a");
-  // The door's wait saw the descriptor ready: no second look is needed.
+  // The door's wait saw the descriptor ready: the next question looks at
+  // the line, however soon after the empty look it comes.
   pollfd p{pty.slave, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 1000), 1);
   ch.NoteInputReady();
