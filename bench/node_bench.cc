@@ -593,7 +593,9 @@ std::string FloorSocket(const std::string& dir, int node) {
   return dir + "/W" + std::to_string(node) + ".SOC";
 }
 
-int FloorNode(int self, int nodes, const std::string& dir) {
+// A floor node's terminal: no echo by the line discipline (the node echoes
+// itself), keys one at a time, Enter as LF.
+void FloorTerminal() {
   termios t;
   if (tcgetattr(0, &t) == 0) {
     t.c_lflag &= ~tcflag_t(ECHO | ICANON);
@@ -602,13 +604,45 @@ int FloorNode(int self, int nodes, const std::string& dir) {
     t.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &t);
   }
-  int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_un self_addr{};
-  self_addr.sun_family = AF_UNIX;
-  snprintf(self_addr.sun_path, sizeof self_addr.sun_path, "%s", FloorSocket(dir, self).c_str());
-  unlink(self_addr.sun_path);
-  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&self_addr), sizeof self_addr) != 0)
-    return 1;
+}
+
+// A datagram socket bound to `path` (replacing what is there); -1 when it
+// cannot be made.
+int FloorSocketBound(const std::string& path) {
+  const int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  unlink(addr.sun_path);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  return sock;
+}
+
+// A floor node's loop: "Command" first, then every key typed goes to `key`
+// and every time its socket is readable `datagrams` runs; either answering
+// false ends the node.
+template <typename Key, typename Datagrams>
+int FloorLoop(int sock, Key& key, Datagrams& datagrams) {
+  printf("Command\r\n");
+  fflush(stdout);
+  for (;;) {
+    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[0].revents) {
+      char buf[4096];
+      const ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) return 0;
+      for (ssize_t i = 0; i < n; ++i)
+        if (!key(buf[i])) return 0;
+    }
+    if (p[1].revents && !datagrams()) return 0;
+  }
+}
+
+int FloorNode(int self, int nodes, const std::string& dir) {
+  FloorTerminal();
+  const int sock = FloorSocketBound(FloorSocket(dir, self));
+  if (sock < 0) return 1;
   std::vector<sockaddr_un> peers(size_t(nodes) + 1);
   for (int k = 1; k <= nodes; ++k) {
     peers[size_t(k)].sun_family = AF_UNIX;
@@ -617,63 +651,53 @@ int FloorNode(int self, int nodes, const std::string& dir) {
   }
   std::string line;
   long seq = 0;
-  printf("Command\r\n");
-  fflush(stdout);
-  for (;;) {
-    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) continue;
-    if (p[0].revents) {
-      char buf[256];
-      ssize_t n = read(0, buf, sizeof buf);
-      if (n <= 0) return 0;
-      for (ssize_t i = 0; i < n; ++i) {
-        char c = buf[i];
-        if (c != '\n') {
-          line.push_back(c);
-          if (write(1, &c, 1) < 0) return 0;  // the echo
-          continue;
-        }
-        char tmp[256];
-        snprintf(tmp, sizeof tmp, "%s/~T%d_%ld.%d", dir.c_str(), self, seq, self);
-        int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-          std::string body = line + "\r\n";
-          if (write(fd, body.data(), body.size()) < 0) {
-          }
-          close(fd);
-          for (int k = 1; k <= nodes; ++k) {
-            if (k == self) continue;
-            char name[64], path[256];
-            snprintf(name, sizeof name, "PU%d_%ld.%d", self, seq, k);
-            snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
-            if (link(tmp, path) != 0) continue;
-            sendto(sock, name, strlen(name), MSG_DONTWAIT,
-                   reinterpret_cast<sockaddr*>(&peers[size_t(k)]), sizeof peers[0]);
-          }
-          unlink(tmp);
-        }
-        ++seq;
-        line.clear();
-        printf("\r\nCommand\r\n");
-        fflush(stdout);
-      }
+  auto key = [&](char c) {
+    if (c != '\n') {
+      line.push_back(c);
+      return write(1, &c, 1) >= 0;  // the echo
     }
-    if (p[1].revents) {
-      char name[256];
-      ssize_t n;
-      while ((n = recv(sock, name, sizeof name - 1, MSG_DONTWAIT)) > 0) {
-        name[n] = '\0';
-        const std::string path = dir + "/" + name;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char body[4096];
-        ssize_t got = read(fd, body, sizeof body);
-        close(fd);
-        if (got > 0 && write(1, body, size_t(got)) < 0) return 0;
-        unlink(path.c_str());
+    char tmp[256];
+    snprintf(tmp, sizeof tmp, "%s/~T%d_%ld.%d", dir.c_str(), self, seq, self);
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::string body = line + "\r\n";
+      if (write(fd, body.data(), body.size()) < 0) {
       }
+      close(fd);
+      for (int k = 1; k <= nodes; ++k) {
+        if (k == self) continue;
+        char name[64], path[256];
+        snprintf(name, sizeof name, "PU%d_%ld.%d", self, seq, k);
+        snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
+        if (link(tmp, path) != 0) continue;
+        sendto(sock, name, strlen(name), MSG_DONTWAIT,
+               reinterpret_cast<sockaddr*>(&peers[size_t(k)]), sizeof peers[0]);
+      }
+      unlink(tmp);
     }
-  }
+    ++seq;
+    line.clear();
+    printf("\r\nCommand\r\n");
+    fflush(stdout);
+    return true;
+  };
+  auto datagrams = [&] {
+    char name[256];
+    ssize_t n;
+    while ((n = recv(sock, name, sizeof name - 1, MSG_DONTWAIT)) > 0) {
+      name[n] = '\0';
+      const std::string path = dir + "/" + name;
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char body[4096];
+      ssize_t got = read(fd, body, sizeof body);
+      close(fd);
+      if (got > 0 && write(1, body, size_t(got)) < 0) return false;
+      unlink(path.c_str());
+    }
+    return true;
+  };
+  return FloorLoop(sock, key, datagrams);
 }
 
 // The least a design that hands every recipient the message in a datagram
@@ -687,22 +711,9 @@ std::string DgramFloorSocket(const std::string& dir, int node) {
 }
 
 int DgramFloorNode(int self, int nodes, const std::string& dir) {
-  termios t;
-  if (tcgetattr(0, &t) == 0) {
-    t.c_lflag &= ~tcflag_t(ECHO | ICANON);
-    t.c_iflag |= ICRNL;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &t);
-  }
-  const int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_un self_addr{};
-  self_addr.sun_family = AF_UNIX;
-  snprintf(self_addr.sun_path, sizeof self_addr.sun_path, "%s",
-           DgramFloorSocket(dir, self).c_str());
-  unlink(self_addr.sun_path);
-  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&self_addr), sizeof self_addr) != 0)
-    return 1;
+  FloorTerminal();
+  const int sock = FloorSocketBound(DgramFloorSocket(dir, self));
+  if (sock < 0) return 1;
   int room = 1 << 20;
   setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   std::vector<sockaddr_un> peers;
@@ -735,46 +746,35 @@ int DgramFloorNode(int self, int nodes, const std::string& dir) {
     printf("\r\nCommand\r\n");
     fflush(stdout);
   };
-  printf("Command\r\n");
-  fflush(stdout);
-  for (;;) {
-    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) continue;
-    if (p[0].revents) {
-      char buf[4096];
-      const ssize_t n = read(0, buf, sizeof buf);
-      if (n <= 0) return 0;
-      for (ssize_t i = 0; i < n; ++i) {
-        const char c = buf[i];
-        if (c != '\n') {
-          line.push_back(c);
-          if (write(1, &c, 1) < 0) return 0;  // the echo
-          continue;
-        }
-        // Enter: a line of the message, or the empty line that sends it.
-        if (!line.empty()) {
-          message += line + "\r\n";
-          ++lines;
-          line.clear();
-          if (lines == 18) {
-            send_message();
-          } else if (write(1, "\r\n>", 3) < 0) {
-            return 0;
-          }
-        } else if (lines > 0) {
-          send_message();
-        }
-      }
+  auto key = [&](char c) {
+    if (c != '\n') {
+      line.push_back(c);
+      return write(1, &c, 1) >= 0;  // the echo
     }
-    if (p[1].revents) {
-      char body[65536];
-      for (;;) {
-        const ssize_t got = recv(sock, body, sizeof body, MSG_DONTWAIT);
-        if (got <= 0) break;
-        if (write(1, body, size_t(got)) < 0) return 0;
+    // Enter: a line of the message, or the empty line that sends it.
+    if (!line.empty()) {
+      message += line + "\r\n";
+      ++lines;
+      line.clear();
+      if (lines == 18) {
+        send_message();
+      } else if (write(1, "\r\n>", 3) < 0) {
+        return false;
       }
+    } else if (lines > 0) {
+      send_message();
     }
-  }
+    return true;
+  };
+  auto datagrams = [&] {
+    char body[65536];
+    for (;;) {
+      const ssize_t got = recv(sock, body, sizeof body, MSG_DONTWAIT);
+      if (got <= 0) return true;
+      if (write(1, body, size_t(got)) < 0) return false;
+    }
+  };
+  return FloorLoop(sock, key, datagrams);
 }
 
 // Which floor a floor run measures.

@@ -212,7 +212,9 @@ MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& na
   MessageIntake intake;
   std::vector<MessageFile> files;
   for (const auto& name : names) {
-    MessageFile file{name, self.Path(name), "", 0};
+    MessageFile file;
+    file.name = name;
+    file.path = self.Path(name);
     // The guard looks at the name itself; its stamp places the file among
     // the datagrams.
     FileInfo info;

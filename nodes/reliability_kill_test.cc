@@ -55,6 +55,29 @@ std::string Joined(const std::vector<std::string>& lines) {
   }
 }
 
+// Starts the sender in a process of its own and kills it (SIGKILL) at a
+// random moment within `max_us` of its start.
+void KillTheSenderWithin(NodeFixture& f, std::mt19937& rng, useconds_t max_us) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    (void)!write(ready[1], "x", 1);
+    Sender(f);
+  }
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  usleep(std::uniform_int_distribution<useconds_t>(0, max_us)(rng));
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the sender ended by itself: " << status;
+}
+
 // The names in `dir` with extension `ext` (".7").
 std::vector<std::string> WithExtension(const std::string& dir, const std::string& ext) {
   std::vector<std::string> out;
@@ -74,25 +97,8 @@ TEST(KilledSenderTest, NoPartialMessageIsSeenAndEachRecipientsStartRemovesTheRes
     NodeFixture f;
     for (int k = 1; k <= kScanNodes; ++k) f.Present(k, "N" + std::to_string(k));
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      (void)!write(ready[1], "x", 1);
-      Sender(f);
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
     // Somewhere in the first few fan-outs.
-    usleep(std::uniform_int_distribution<useconds_t>(0, 60'000)(rng));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the sender ended by itself: " << status;
+    ASSERT_NO_FATAL_FAILURE(KillTheSenderWithin(f, rng, 60'000));
 
     // Every message file a recipient's scan can find is whole.
     for (int k = 1; k < kSender; ++k) {
@@ -145,24 +151,7 @@ TEST(KilledSenderTest, HandedOverOrFiledEveryMessageAnyRecipientHasIsWholeAndHad
     for (int k = 1; k < kSender; k += 2) {
       ASSERT_TRUE(MessageSocket::Open(f.t.dir.path(), k, ours[k]).ok());
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      (void)!write(ready[1], "x", 1);
-      Sender(f);
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    usleep(std::uniform_int_distribution<useconds_t>(0, 20'000)(rng));
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the sender ended by itself: " << status;
+    ASSERT_NO_FATAL_FAILURE(KillTheSenderWithin(f, rng, 20'000));
 
     for (int k = 1; k < kSender; ++k) {
       std::set<int64_t> stamps;

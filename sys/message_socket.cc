@@ -58,27 +58,15 @@ std::vector<std::string> HeldDatagrams::TakeAll() {
 Status MessageSocket::Open(const std::string& dir, int node, std::unique_ptr<MessageSocket>& out) {
   out.reset();
   const std::string name = MessageSocketName(node);
-  const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
   int fd = -1;
   if (Status opened = OpenNodeSocket(dir, name, SOCK_DGRAM, fd); !opened.ok()) return opened;
-  std::unique_ptr<MessageSocket> socket(new MessageSocket(fd, path));
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    socket->dev_ = uint64_t(st.st_dev);
-    socket->ino_ = uint64_t(st.st_ino);
-  }
-  out = std::move(socket);
+  out.reset(new MessageSocket(fd, (dir.empty() ? std::string(".") : dir) + "/" + name));
   return Status();
 }
 
 MessageSocket::~MessageSocket() {
   if (fd_ >= 0) close(fd_);
-  // Remove the name only while it is still this session's socket.
-  struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev_ &&
-      uint64_t(st.st_ino) == ino_) {
-    unlink(path_.c_str());
-  }
+  name_.Remove();
 }
 
 WaitHandle MessageSocket::Handle() const { return DescriptorHandles::Of(fd_); }

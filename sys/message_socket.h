@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/node_socket.h"
 #include "sys/status.h"
 #include "sys/wait_handle.h"
 
@@ -75,13 +76,10 @@ class MessageSocket {
   void Discard();
 
  private:
-  MessageSocket(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  MessageSocket(int fd, std::string path) : fd_(fd), name_(std::move(path)) {}
 
   int fd_ = -1;
-  std::string path_;
-  // The socket's device and inode, to tell it from a later one by its name.
-  uint64_t dev_ = 0;
-  uint64_t ino_ = 0;
+  BoundSocketName name_;
 };
 
 // One datagram of a batch for one node; `err` is its outcome: 0 sent, or why
