@@ -1,22 +1,34 @@
 // The door's figures at 100 nodes, measured on real processes: idle CPU,
-// delivery and echo latency, the CPU one message wakes, resident set and
-// start-up CPU, the CPU of the sysop's view watching the idle nodes; the same again beside 10,000
-// unrelated files and without trusted notification; the latency as the number of nodes grows; and
-// the two comparison rows of the same run: the floor (a minimal program that writes a message once,
-// links it under each recipient's name and nudges each recipient by a datagram) and an IRC server
-// on loopback with one channel of as many minimal clients as the door has nodes.
+// delivery and echo latency (a one-line and an 18-line message), the CPU
+// one message wakes, the deliveries that fell back to files, resident set
+// and private memory, start-up CPU, the CPU of the sysop's view watching
+// the idle nodes; the same again without the sysop's
+// settings, beside 10,000 unrelated files and without trusted notification;
+// the latency as the number of nodes grows; and the comparison rows of the
+// same run: the datagram floor (minimal programs that hand a message to
+// each other in one datagram per recipient), the file floor (a message
+// written once, linked under each recipient's name, each recipient nudged
+// by a datagram) and an IRC server on loopback with one channel of as many
+// minimal clients as the door has nodes.
 //
-//   node_bench --gabline PATH [--shim PATH] [--nodes N] [--idle-s S]
-//              [--view-s S] [--messages M] [--quick]
-//              [--fanout-ms X --fanout-big-ms Y]
-//   node_bench --floor-node NODE NODES DIR      (the floor's node program)
+//   node_bench --gabline PATH [--shim PATH] [--settings GABLINE.INI]
+//              [--nodes N] [--idle-s S] [--view-s S] [--messages M] [--quick]
+//              [--fanout-ms X --fanout-big-ms Y] [--key-rows]
+//   node_bench --floor-node NODE NODES DIR      (the file floor's node)
+//   node_bench --dgram-floor-node NODE NODES DIR (the datagram floor's node)
+//
+// --key-rows runs only the rows the goals compare (datagram floor, IRC,
+// door with the settings, one line and 18), for repeats and for a run
+// pinned to a few cores (taskset).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -51,6 +63,12 @@ struct Options {
   std::string gabline;
   std::string shim;
   std::string self;
+  // The sysop's settings the door runs with (the install template's
+  // GABLINE.INI: recent lines on); empty: none.
+  std::string settings;
+  bool key_rows = false;
+  int long_messages = 40;    // messages of 18 lines
+  int plain_messages = 100;  // the door without GABLINE.INI
   int nodes = 100;
   int idle_s = 30;
   int messages = 200;
@@ -62,6 +80,7 @@ struct Options {
   int irc_messages = 100;
   int floor_idle_s = 10;
   int floor_messages = 100;
+  int dgram_floor_messages = 200;
   int big_messages = 20;
   double fanout_ms = -1;
   double fanout_big_ms = -1;
@@ -73,10 +92,12 @@ struct Options {
   int growth_messages = 60;
 };
 
-// The latency of one size of the growth row, door and floor.
+// The latency of one size of the growth row: door, datagram floor, file
+// floor.
 struct GrowthStep {
   int nodes = 0;
   double door_median = NAN, door_p99 = NAN, floor_median = NAN, floor_p99 = NAN;
+  double dgram_median = NAN, dgram_p99 = NAN;
 };
 
 // ---------------------------------------------------------------- figures
@@ -107,8 +128,12 @@ struct RunFigures {
   double wake_cpu_ms = NAN;  // all processes, per message (median)
   double echo_p99_ms = NAN, echo_median_ms = NAN;
   double rss_mb = NAN, rss_max_mb = NAN;
+  double private_mb = NAN, private_max_mb = NAN;  // memory no other process shares
   double startup_cpu_ms = NAN, startup_cpu_max_ms = NAN;
   int messages = 0, recipients = 0, lost = 0;
+  // Deliveries that went by message file (each a name made for a
+  // recipient): -1 when not counted.
+  long by_file = -1;
   double view_cpu_pct = NAN;  // the sysop's view watching the idle nodes
 };
 
@@ -173,12 +198,14 @@ std::string DoorSys(int node) {
 
 struct BenchDir {
   std::string root, door, quiet;
-  explicit BenchDir(int unrelated) {
+  // `settings`: a GABLINE.INI to copy into the door directory ("" none).
+  explicit BenchDir(int unrelated, const std::string& settings = "") {
     root = MakeTempDir("gabline-bench");
     door = root + "/door";
     quiet = root + "/quiet";
     fs::create_directory(door);
     fs::create_directory(quiet);
+    if (!settings.empty()) fs::copy_file(settings, door + "/GABLINE.INI");
     for (int i = 0; i < unrelated; ++i) {
       char name[32];
       snprintf(name, sizeof name, "/F%07d.DAT", i);
@@ -199,6 +226,69 @@ struct BenchDir {
     fs::remove_all(root, ec);
   }
 };
+
+// Counts the message files made in a door directory: every name "PU*"
+// created or moved into it is one delivery by file.
+class FileDeliveries {
+ public:
+  explicit FileDeliveries(const std::string& dir) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileDeliveries() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The count so far (-1 when the directory cannot be watched).
+  long Count() {
+    if (fd_ < 0) return -1;
+    alignas(inotify_event) char buf[65536];
+    for (;;) {
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t off = 0; off < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
+        if (e->mask & IN_Q_OVERFLOW) overflowed_ = true;
+        if (e->len >= 2 && (e->name[0] | 0x20) == 'p' && (e->name[1] | 0x20) == 'u') ++count_;
+        off += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    return overflowed_ ? -1 : count_;
+  }
+
+ private:
+  int fd_ = -1;
+  long count_ = 0;
+  bool overflowed_ = false;
+};
+
+// The memory only this process has (private clean and dirty pages) in kB;
+// -1 when it is gone.
+long PrivateKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  long kb = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+      kb = std::max(kb, 0L) + std::strtol(line.c_str() + 14, nullptr, 10);
+  }
+  return kb;
+}
+
+// Resident set and private memory of every process, median and maximum.
+void MemoryOf(PtyFarm& farm, RunFigures& fig) {
+  Samples rss, priv;
+  for (size_t i = 0; i < farm.size(); ++i) {
+    rss.Add(double(ResidentKb(farm[i].pid)) / 1024.0);
+    priv.Add(double(PrivateKb(farm[i].pid)) / 1024.0);
+  }
+  fig.rss_mb = rss.Median();
+  fig.rss_max_mb = rss.Pct(100);
+  fig.private_mb = priv.Median();
+  fig.private_max_mb = priv.Pct(100);
+}
 
 int64_t TotalCpuNs(PtyFarm& farm) {
   int64_t sum = 0;
@@ -332,10 +422,7 @@ bool StartDoors(const Options& o, BenchDir& dir, PtyFarm& farm, Watch watch, int
   fig.startup_cpu_max_ms = startup.Pct(100);
   // Let the joins' own wake-ups pass before anything is measured.
   PumpFor(farm, 1500);
-  Samples rss;
-  for (size_t i = 0; i < farm.size(); ++i) rss.Add(double(ResidentKb(farm[i].pid)) / 1024.0);
-  fig.rss_mb = rss.Median();
-  fig.rss_max_mb = rss.Pct(100);
+  MemoryOf(farm, fig);
   return true;
 }
 
@@ -374,9 +461,31 @@ bool DeliverAndMeasure(PtyFarm& farm, size_t s, const std::string& token, Sample
   return all;
 }
 
-// Sends `messages` public messages from rotating nodes; every other node
-// must show each. Measures delivery and echo latency and the CPU per message.
-void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
+// Line `k` (1-based) of an 18-line message: 69 characters (the editor ends
+// a line by itself at 70), the last one ending in the message's token.
+std::string LongLine(int k, const std::string& token) {
+  std::string line = "line " + std::to_string(k) + " ";
+  const std::string tail = k == 18 ? " " + token : "";
+  line += std::string(69 - line.size() - tail.size(), char('a' + k % 26));
+  return line + tail;
+}
+
+// Types the first 17 lines of an 18-line message on node `s` (each
+// followed by the composer's next prompt) and the 18th without its Enter.
+bool TypeLongMessage(PtyFarm& farm, size_t s, const std::string& token) {
+  for (int k = 1; k <= 17; ++k) {
+    farm.Send(s, LongLine(k, token) + "\r");
+    if (!farm.WaitFor(s, ">", 10000)) return false;
+  }
+  const std::string last = LongLine(18, token);
+  farm.Send(s, last);
+  return farm.WaitFor(s, token, 10000);
+}
+
+// Sends `messages` public messages of `lines` lines (1 or 18) from rotating
+// nodes; every other node must show each. Measures delivery and echo
+// latency and the CPU per message.
+void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo, int lines = 1) {
   Samples lat, wake, echo_ms;
   const size_t n = farm.size();
   int lost = 0;
@@ -389,15 +498,20 @@ void DoorMessages(PtyFarm& farm, int messages, RunFigures& fig, bool echo) {
       fprintf(stderr, "node %d: no message prompt\n", farm[s].number);
       return;
     }
-    for (char c : text) {
-      farm[s].mark = farm[s].text.size();
-      const int64_t t0 = NowNs();
-      farm.Send(s, std::string(1, c));
-      if (!farm.WaitFor(s, std::string(1, c), 10000)) return;
-      if (echo) echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+    if (lines == 18) {
+      // The 18th line's Enter sends it: the composer stops by itself.
+      if (!TypeLongMessage(farm, s, token)) return;
+    } else {
+      for (char c : text) {
+        farm[s].mark = farm[s].text.size();
+        const int64_t t0 = NowNs();
+        farm.Send(s, std::string(1, c));
+        if (!farm.WaitFor(s, std::string(1, c), 10000)) return;
+        if (echo) echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+      }
+      farm.Send(s, "\r");
+      if (!farm.WaitFor(s, ">", 10000)) return;
     }
-    farm.Send(s, "\r");
-    if (!farm.WaitFor(s, ">", 10000)) return;
     const bool all = DeliverAndMeasure(farm, s, token, lat, wake, lost);
     if (!all && lost > 3 * int(n)) break;
   }
@@ -430,19 +544,38 @@ double ViewCpuPct(const Options& o, BenchDir& dir, PtyFarm& farm, int seconds) {
   return 100.0 * double(c1 - c0) / double(t1 - t0);
 }
 
-std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, int unrelated,
-                                  Watch watch, int idle_s, int messages, int view_s = 0) {
-  fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s\n", name.c_str(), o.nodes,
-          unrelated, WatchName(watch));
-  BenchDir dir(unrelated);
+// How a door run is set up beyond its size.
+struct DoorSetup {
+  int unrelated = 0;  // unrelated files in the door directory
+  Watch watch = Watch::kTrusted;
+  bool settings = true;  // with Options::settings as GABLINE.INI
+  int lines = 1;         // lines per message
+  int view_s = 0;        // the sysop's view watched this long afterwards
+};
+
+std::optional<RunFigures> DoorRun(const Options& o, const std::string& name, const DoorSetup& setup,
+                                  int idle_s, int messages) {
+  const bool settings = setup.settings && !o.settings.empty();
+  fprintf(stderr, "-- %s: %d nodes, %d unrelated files, notification %s, %s, %d-line messages\n",
+          name.c_str(), o.nodes, setup.unrelated, WatchName(setup.watch),
+          settings ? "GABLINE.INI of the template" : "no GABLINE.INI", setup.lines);
+  BenchDir dir(setup.unrelated, settings ? o.settings : "");
   PtyFarm farm;
   RunFigures fig;
   fig.name = name;
-  if (!StartDoors(o, dir, farm, watch, o.nodes, fig)) return std::nullopt;
-  fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
-  DoorMessages(farm, messages, fig, true);
+  if (!StartDoors(o, dir, farm, setup.watch, o.nodes, fig)) return std::nullopt;
+  if (idle_s > 0) {
+    // Within 5 s of a change of the door directory (the joins changed it)
+    // every node searches it (again once the change is 2 s old, as a
+    // stamp may be that coarse): that belongs to the joins, not to idling.
+    PumpFor(farm, 8000);
+    fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  }
+  FileDeliveries files(dir.door);
+  DoorMessages(farm, messages, fig, setup.lines == 1, setup.lines);
+  fig.by_file = files.Count();
   // Last, so that it is no node of the messages' rounds.
-  if (view_s > 0) fig.view_cpu_pct = ViewCpuPct(o, dir, farm, view_s);
+  if (setup.view_s > 0) fig.view_cpu_pct = ViewCpuPct(o, dir, farm, setup.view_s);
   farm.StopAll();
   return fig;
 }
@@ -460,7 +593,9 @@ std::string FloorSocket(const std::string& dir, int node) {
   return dir + "/W" + std::to_string(node) + ".SOC";
 }
 
-int FloorNode(int self, int nodes, const std::string& dir) {
+// A floor node's terminal: no echo by the line discipline (the node echoes
+// itself), keys one at a time, Enter as LF.
+void FloorTerminal() {
   termios t;
   if (tcgetattr(0, &t) == 0) {
     t.c_lflag &= ~tcflag_t(ECHO | ICANON);
@@ -469,13 +604,45 @@ int FloorNode(int self, int nodes, const std::string& dir) {
     t.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &t);
   }
-  int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_un self_addr{};
-  self_addr.sun_family = AF_UNIX;
-  snprintf(self_addr.sun_path, sizeof self_addr.sun_path, "%s", FloorSocket(dir, self).c_str());
-  unlink(self_addr.sun_path);
-  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&self_addr), sizeof self_addr) != 0)
-    return 1;
+}
+
+// A datagram socket bound to `path` (replacing what is there); -1 when it
+// cannot be made.
+int FloorSocketBound(const std::string& path) {
+  const int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  unlink(addr.sun_path);
+  if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  return sock;
+}
+
+// A floor node's loop: "Command" first, then every key typed goes to `key`
+// and every time its socket is readable `datagrams` runs; either answering
+// false ends the node.
+template <typename Key, typename Datagrams>
+int FloorLoop(int sock, Key& key, Datagrams& datagrams) {
+  printf("Command\r\n");
+  fflush(stdout);
+  for (;;) {
+    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[0].revents) {
+      char buf[4096];
+      const ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) return 0;
+      for (ssize_t i = 0; i < n; ++i)
+        if (!key(buf[i])) return 0;
+    }
+    if (p[1].revents && !datagrams()) return 0;
+  }
+}
+
+int FloorNode(int self, int nodes, const std::string& dir) {
+  FloorTerminal();
+  const int sock = FloorSocketBound(FloorSocket(dir, self));
+  if (sock < 0) return 1;
   std::vector<sockaddr_un> peers(size_t(nodes) + 1);
   for (int k = 1; k <= nodes; ++k) {
     peers[size_t(k)].sun_family = AF_UNIX;
@@ -484,83 +651,154 @@ int FloorNode(int self, int nodes, const std::string& dir) {
   }
   std::string line;
   long seq = 0;
-  printf("Command\r\n");
-  fflush(stdout);
-  for (;;) {
-    pollfd p[2] = {{0, POLLIN, 0}, {sock, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) continue;
-    if (p[0].revents) {
-      char buf[256];
-      ssize_t n = read(0, buf, sizeof buf);
-      if (n <= 0) return 0;
-      for (ssize_t i = 0; i < n; ++i) {
-        char c = buf[i];
-        if (c != '\n') {
-          line.push_back(c);
-          if (write(1, &c, 1) < 0) return 0;  // the echo
-          continue;
-        }
-        char tmp[256];
-        snprintf(tmp, sizeof tmp, "%s/~T%d_%ld.%d", dir.c_str(), self, seq, self);
-        int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-          std::string body = line + "\r\n";
-          if (write(fd, body.data(), body.size()) < 0) {
-          }
-          close(fd);
-          for (int k = 1; k <= nodes; ++k) {
-            if (k == self) continue;
-            char name[64], path[256];
-            snprintf(name, sizeof name, "PU%d_%ld.%d", self, seq, k);
-            snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
-            if (link(tmp, path) != 0) continue;
-            sendto(sock, name, strlen(name), MSG_DONTWAIT,
-                   reinterpret_cast<sockaddr*>(&peers[size_t(k)]), sizeof peers[0]);
-          }
-          unlink(tmp);
-        }
-        ++seq;
-        line.clear();
-        printf("\r\nCommand\r\n");
-        fflush(stdout);
-      }
+  auto key = [&](char c) {
+    if (c != '\n') {
+      line.push_back(c);
+      return write(1, &c, 1) >= 0;  // the echo
     }
-    if (p[1].revents) {
-      char name[256];
-      ssize_t n;
-      while ((n = recv(sock, name, sizeof name - 1, MSG_DONTWAIT)) > 0) {
-        name[n] = '\0';
-        const std::string path = dir + "/" + name;
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char body[4096];
-        ssize_t got = read(fd, body, sizeof body);
-        close(fd);
-        if (got > 0 && write(1, body, size_t(got)) < 0) return 0;
-        unlink(path.c_str());
+    char tmp[256];
+    snprintf(tmp, sizeof tmp, "%s/~T%d_%ld.%d", dir.c_str(), self, seq, self);
+    int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::string body = line + "\r\n";
+      if (write(fd, body.data(), body.size()) < 0) {
       }
+      close(fd);
+      for (int k = 1; k <= nodes; ++k) {
+        if (k == self) continue;
+        char name[64], path[256];
+        snprintf(name, sizeof name, "PU%d_%ld.%d", self, seq, k);
+        snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
+        if (link(tmp, path) != 0) continue;
+        sendto(sock, name, strlen(name), MSG_DONTWAIT,
+               reinterpret_cast<sockaddr*>(&peers[size_t(k)]), sizeof peers[0]);
+      }
+      unlink(tmp);
     }
-  }
+    ++seq;
+    line.clear();
+    printf("\r\nCommand\r\n");
+    fflush(stdout);
+    return true;
+  };
+  auto datagrams = [&] {
+    char name[256];
+    ssize_t n;
+    while ((n = recv(sock, name, sizeof name - 1, MSG_DONTWAIT)) > 0) {
+      name[n] = '\0';
+      const std::string path = dir + "/" + name;
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char body[4096];
+      ssize_t got = read(fd, body, sizeof body);
+      close(fd);
+      if (got > 0 && write(1, body, size_t(got)) < 0) return false;
+      unlink(path.c_str());
+    }
+    return true;
+  };
+  return FloorLoop(sock, key, datagrams);
 }
 
-std::optional<RunFigures> FloorRun(const Options& o, int idle_s, int messages) {
-  fprintf(stderr, "-- floor: %d nodes\n", o.nodes);
+// The least a design that hands every recipient the message in a datagram
+// needs: each node binds a datagram socket of its own; the lines a caller
+// types are kept until an empty line (or the 18th line) and then sent to
+// every other node in one datagram each, in one sendmmsg with one address
+// per datagram; a recipient writes what a datagram holds to its terminal in
+// one write. No files, no watch, no presence or lockout tests.
+std::string DgramFloorSocket(const std::string& dir, int node) {
+  return dir + "/D" + std::to_string(node) + ".SOC";
+}
+
+int DgramFloorNode(int self, int nodes, const std::string& dir) {
+  FloorTerminal();
+  const int sock = FloorSocketBound(DgramFloorSocket(dir, self));
+  if (sock < 0) return 1;
+  int room = 1 << 20;
+  setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  std::vector<sockaddr_un> peers;
+  for (int k = 1; k <= nodes; ++k) {
+    if (k == self) continue;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", DgramFloorSocket(dir, k).c_str());
+    peers.push_back(a);
+  }
+  std::vector<mmsghdr> msgs(peers.size());
+  std::vector<iovec> iov(peers.size());
+  std::string line, message;
+  int lines = 0;
+  auto send_message = [&] {
+    for (size_t i = 0; i < peers.size(); ++i) {
+      iov[i] = iovec{message.data(), message.size()};
+      msgs[i] = mmsghdr{};
+      msgs[i].msg_hdr.msg_name = &peers[i];
+      msgs[i].msg_hdr.msg_namelen = sizeof peers[i];
+      msgs[i].msg_hdr.msg_iov = &iov[i];
+      msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (size_t i = 0; i < msgs.size();) {
+      const int n = sendmmsg(sock, &msgs[i], unsigned(msgs.size() - i), MSG_DONTWAIT);
+      i += n > 0 ? size_t(n) : 1;
+    }
+    message.clear();
+    lines = 0;
+    printf("\r\nCommand\r\n");
+    fflush(stdout);
+  };
+  auto key = [&](char c) {
+    if (c != '\n') {
+      line.push_back(c);
+      return write(1, &c, 1) >= 0;  // the echo
+    }
+    // Enter: a line of the message, or the empty line that sends it.
+    if (!line.empty()) {
+      message += line + "\r\n";
+      ++lines;
+      line.clear();
+      if (lines == 18) {
+        send_message();
+      } else if (write(1, "\r\n>", 3) < 0) {
+        return false;
+      }
+    } else if (lines > 0) {
+      send_message();
+    }
+    return true;
+  };
+  auto datagrams = [&] {
+    char body[65536];
+    for (;;) {
+      const ssize_t got = recv(sock, body, sizeof body, MSG_DONTWAIT);
+      if (got <= 0) return true;
+      if (write(1, body, size_t(got)) < 0) return false;
+    }
+  };
+  return FloorLoop(sock, key, datagrams);
+}
+
+// Which floor a floor run measures.
+enum class Floor { kFiles, kDatagrams };
+
+std::optional<RunFigures> FloorRun(const Options& o, Floor kind, int idle_s, int messages,
+                                   int lines = 1) {
+  const bool dgram = kind == Floor::kDatagrams;
+  fprintf(stderr, "-- %s floor: %d nodes, %d-line messages\n", dgram ? "datagram" : "file", o.nodes,
+          lines);
   BenchDir dir(0);
   PtyFarm farm;
   RunFigures fig;
-  fig.name = "floor";
+  fig.name = dgram ? "datagram floor" : "file floor";
   for (int k = 1; k <= o.nodes; ++k)
     farm.Start(k, dir.door,
-               {o.self, "--floor-node", std::to_string(k), std::to_string(o.nodes), dir.door});
+               {o.self, dgram ? "--dgram-floor-node" : "--floor-node", std::to_string(k),
+                std::to_string(o.nodes), dir.door});
   for (size_t i = 0; i < farm.size(); ++i) {
     if (!farm.WaitFor(i, "Command", 10000)) return std::nullopt;
   }
   PumpFor(farm, 300);
-  Samples rss;
-  for (size_t i = 0; i < farm.size(); ++i) rss.Add(double(ResidentKb(farm[i].pid)) / 1024.0);
-  fig.rss_mb = rss.Median();
-  fig.rss_max_mb = rss.Pct(100);
-  fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
+  MemoryOf(farm, fig);
+  if (idle_s > 0) fig.idle_cpu_pct = IdleCpuPct(farm, idle_s);
   Samples lat, wake, echo_ms;
   const size_t n = farm.size();
   int lost = 0;
@@ -568,12 +806,21 @@ std::optional<RunFigures> FloorRun(const Options& o, int idle_s, int messages) {
     const size_t s = (size_t(m) * 37) % n;
     const std::string token = Token(m);
     const std::string text = "hello from the bench " + token;
-    for (char c : text) {
-      farm[s].mark = farm[s].text.size();
-      const int64_t t0 = NowNs();
-      farm.Send(s, std::string(1, c));
-      if (!farm.WaitFor(s, std::string(1, c), 10000)) return std::nullopt;
-      echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+    if (lines == 18) {
+      if (!TypeLongMessage(farm, s, token)) return std::nullopt;
+    } else {
+      for (char c : text) {
+        farm[s].mark = farm[s].text.size();
+        const int64_t t0 = NowNs();
+        farm.Send(s, std::string(1, c));
+        if (!farm.WaitFor(s, std::string(1, c), 10000)) return std::nullopt;
+        echo_ms.Add(double(farm[s].last_read_ns - t0) / 1e6);
+      }
+      // As a caller of the door ends the line and then the message.
+      if (dgram) {
+        farm.Send(s, "\r");
+        if (!farm.WaitFor(s, ">", 10000)) return std::nullopt;
+      }
     }
     DeliverAndMeasure(farm, s, token, lat, wake, lost);
   }
@@ -715,12 +962,17 @@ IrcFigures IrcRun(int clients_n, int messages) {
   const int port = FreePort();
   const std::string conf = dir + "/ngircd.conf";
   WriteFile(dir + "/motd", "bench\n");
+  // Started as root, the server would switch to another account, and its
+  // CPU clock could no longer be read: it keeps the harness's own.
+  const std::string account = "ServerUID = " + std::to_string(getuid()) +
+                              "\nServerGID = " + std::to_string(getgid()) + "\n";
   WriteFile(conf,
             "[Global]\n"
             "Name = bench.irc.local\n"
-            "Info = bench\n"
-            "Listen = 127.0.0.1\n"
-            "Ports = " +
+            "Info = bench\n" +
+                account +
+                "Listen = 127.0.0.1\n"
+                "Ports = " +
                 std::to_string(port) +
                 "\n"
                 "MotdFile = " +
@@ -821,50 +1073,126 @@ std::string Machine() {
   }
   utsname u{};
   uname(&u);
-  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, Linux " +
-         u.release;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int allowed = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : int(sysconf(_SC_NPROCESSORS_ONLN));
+  double load[3] = {NAN, NAN, NAN};
+  getloadavg(load, 3);
+  return model + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores (" +
+         std::to_string(allowed) + " allowed), Linux " + u.release + ", load average " +
+         Fmt(load[0], 2) + " " + Fmt(load[1], 2) + " " + Fmt(load[2], 2);
 }
 
-void Row(const std::string& figure, const std::string& value, const std::string& floor,
-         const std::string& irc, const std::string& goal, const std::string& met) {
-  printf("| %-34s | %-16s | %-12s | %-10s | %-18s | %-4s |\n", figure.c_str(), value.c_str(),
-         floor.c_str(), irc.c_str(), goal.c_str(), met.c_str());
+void Row(const std::string& figure, const std::string& value, const std::string& dgram,
+         const std::string& floor, const std::string& irc, const std::string& goal,
+         const std::string& met) {
+  printf("| %-40s | %-17s | %-12s | %-12s | %-10s | %-16s | %-4s |\n", figure.c_str(),
+         value.c_str(), dgram.c_str(), floor.c_str(), irc.c_str(), goal.c_str(), met.c_str());
+}
+
+void Rule() {
+  printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(19, '-').c_str(),
+         std::string(14, '-').c_str(), std::string(14, '-').c_str(), std::string(12, '-').c_str(),
+         std::string(18, '-').c_str(), std::string(6, '-').c_str());
 }
 
 std::string Ratio(double a, double b) {
   if (std::isnan(a) || std::isnan(b) || b <= 0) return "-";
-  return Fmt(a / b, 1) + "x";
+  return Fmt(a / b, 2) + "x";
+}
+
+bool Within(double a, double b, double factor) {
+  return !std::isnan(a) && !std::isnan(b) && a <= factor * b;
 }
 
 const char* Met(bool ok) { return ok ? "yes" : "NO"; }
 
-void Report(const Options& o, const RunFigures& d, const std::optional<RunFigures>& big,
-            const std::optional<RunFigures>& off, const std::optional<RunFigures>& silent,
-            const RunFigures& fl, const IrcFigures& irc, const std::vector<GrowthStep>& growth) {
-  printf("\nDoor figures at %d nodes (%s)\n\n", o.nodes, Machine().c_str());
-  Row("figure", "door", "floor", "IRC (" + std::to_string(irc.clients) + ")", "goal", "met");
-  printf("|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(18, '-').c_str(),
-         std::string(14, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
-         std::string(6, '-').c_str());
-  Row("idle CPU, all nodes, % of a core", Fmt(d.idle_cpu_pct, 3), Fmt(fl.idle_cpu_pct, 3), "-",
-      "< 1", Met(d.idle_cpu_pct < 1.0));
-  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(fl.lat_median_ms, 3),
-      Fmt(irc.median_ms, 3), "< 2", Met(d.lat_median_ms < 2.0));
-  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(fl.lat_p99_ms, 3), Fmt(irc.p99_ms, 3),
-      "< 6", Met(d.lat_p99_ms < 6.0));
-  Row("  ratio to floor (median / p99)",
-      Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, fl.lat_p99_ms), "", "",
-      "", "");
+std::string WithMax(double v, double max) { return Fmt(v, 2) + " (" + Fmt(max, 2) + ")"; }
+
+std::string Files(const RunFigures& f) {
+  if (f.by_file < 0) return "-";
+  return std::to_string(f.by_file) + " of " + std::to_string(f.recipients + f.lost);
+}
+
+// What every run compares: the door against the datagram floor and the IRC
+// server (median, p99, wake-up CPU), one line and 18.
+struct KeyRows {
+  RunFigures door, dgram, door18, dgram18;
+  IrcFigures irc;
+};
+
+// `fl`: the file floor of the same run, when it was measured.
+void KeyTable(const KeyRows& k, const RunFigures* fl = nullptr) {
+  const RunFigures &d = k.door, &f = k.dgram;
+  Row("delivery latency median, ms", Fmt(d.lat_median_ms, 3), Fmt(f.lat_median_ms, 3),
+      fl ? Fmt(fl->lat_median_ms, 3) : "", Fmt(k.irc.median_ms, 3), "< 2",
+      Met(d.lat_median_ms < 2.0));
+  Row("delivery latency p99, ms", Fmt(d.lat_p99_ms, 3), Fmt(f.lat_p99_ms, 3),
+      fl ? Fmt(fl->lat_p99_ms, 3) : "", Fmt(k.irc.p99_ms, 3), "< 6", Met(d.lat_p99_ms < 6.0));
+  Row("  ratio to the datagram floor (median / p99)",
+      Ratio(d.lat_median_ms, f.lat_median_ms) + " / " + Ratio(d.lat_p99_ms, f.lat_p99_ms), "", "",
+      "", "<= 1.3x",
+      Met(Within(d.lat_median_ms, f.lat_median_ms, 1.3) &&
+          Within(d.lat_p99_ms, f.lat_p99_ms, 1.3)));
   Row("  ratio to IRC (median / p99)",
-      Ratio(d.lat_median_ms, irc.median_ms) + " / " + Ratio(d.lat_p99_ms, irc.p99_ms), "", "", "",
+      Ratio(d.lat_median_ms, k.irc.median_ms) + " / " + Ratio(d.lat_p99_ms, k.irc.p99_ms), "", "",
+      "", "median <= 1.5x", Met(Within(d.lat_median_ms, k.irc.median_ms, 1.5)));
+  Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(f.wake_cpu_ms, 2),
+      fl ? Fmt(fl->wake_cpu_ms, 2) : "", Fmt(k.irc.wake_cpu_ms, 2), "< 10",
+      Met(d.wake_cpu_ms < 10.0));
+  Row("  ratio to the datagram floor", Ratio(d.wake_cpu_ms, f.wake_cpu_ms), "", "", "", "<= 1.3x",
+      Met(Within(d.wake_cpu_ms, f.wake_cpu_ms, 1.3)));
+  const RunFigures &d18 = k.door18, &f18 = k.dgram18;
+  Row("18 lines: latency median / p99, ms",
+      Fmt(d18.lat_median_ms, 2) + " / " + Fmt(d18.lat_p99_ms, 2),
+      Fmt(f18.lat_median_ms, 2) + " / " + Fmt(f18.lat_p99_ms, 2), "", "", "", "");
+  Row("18 lines: wake-up CPU, ms", Fmt(d18.wake_cpu_ms, 2), Fmt(f18.wake_cpu_ms, 2), "", "", "",
       "");
+  Row("  18 lines: ratio (median / p99 / CPU)",
+      Ratio(d18.lat_median_ms, f18.lat_median_ms) + " / " + Ratio(d18.lat_p99_ms, f18.lat_p99_ms) +
+          " / " + Ratio(d18.wake_cpu_ms, f18.wake_cpu_ms),
+      "", "", "", "<= 1.3x",
+      Met(Within(d18.lat_median_ms, f18.lat_median_ms, 1.3) &&
+          Within(d18.lat_p99_ms, f18.lat_p99_ms, 1.3) &&
+          Within(d18.wake_cpu_ms, f18.wake_cpu_ms, 1.3)));
+  Row("deliveries by file (1 line, 18 lines)", Files(d) + ", " + Files(d18), "", "", "", "0",
+      Met(d.by_file == 0 && d18.by_file == 0));
+}
+
+void Header(const Options& o, const std::string& what) {
+  printf("\n%s at %d nodes (%s)\nSettings: %s\n\n", what.c_str(), o.nodes, Machine().c_str(),
+         o.settings.empty() ? "no GABLINE.INI" : o.settings.c_str());
+  Row("figure", "door", "datagram floor", "file floor", "IRC (" + std::to_string(o.nodes) + ")",
+      "goal", "met");
+  Rule();
+}
+
+void Report(const Options& o, const KeyRows& k, const RunFigures& fl,
+            const std::optional<RunFigures>& plain, const std::optional<RunFigures>& big,
+            const std::optional<RunFigures>& off, const std::optional<RunFigures>& silent,
+            const std::vector<GrowthStep>& growth) {
+  const RunFigures& d = k.door;
+  const RunFigures& df = k.dgram;
+  Header(o, "Door figures");
+  Row("idle CPU, all nodes, % of a core", Fmt(d.idle_cpu_pct, 3), Fmt(df.idle_cpu_pct, 3),
+      Fmt(fl.idle_cpu_pct, 3), "-", "< 1", Met(d.idle_cpu_pct < 1.0));
+  KeyTable(k, &fl);
+  Row("  ratio to the file floor (median / CPU)",
+      Ratio(d.lat_median_ms, fl.lat_median_ms) + " / " + Ratio(d.wake_cpu_ms, fl.wake_cpu_ms), "",
+      "", "", "", "");
   if (o.fanout_ms >= 0)
-    Row("fan-out DeliverPublic to 99, ms", Fmt(o.fanout_ms, 3), "-", "-", "< 1.5",
+    Row("fan-out DeliverPublic to 99 copies, ms", Fmt(o.fanout_ms, 3), "-", "-", "-", "< 1.5",
         Met(o.fanout_ms < 1.5));
-  Row("wake-up CPU per message, ms", Fmt(d.wake_cpu_ms, 2), Fmt(fl.wake_cpu_ms, 2),
-      Fmt(irc.wake_cpu_ms, 2), "< 10", Met(d.wake_cpu_ms < 10.0));
-  Row("echo latency p99, ms", Fmt(d.echo_p99_ms, 3), Fmt(fl.echo_p99_ms, 3), "-", "< 2",
-      Met(d.echo_p99_ms < 2.0));
+  Row("echo latency p99, ms", Fmt(d.echo_p99_ms, 3), Fmt(df.echo_p99_ms, 3), Fmt(fl.echo_p99_ms, 3),
+      "-", "< 2", Met(d.echo_p99_ms < 2.0));
+  if (plain) {
+    Row("no GABLINE.INI: latency median / p99, ms",
+        Fmt(plain->lat_median_ms, 3) + " / " + Fmt(plain->lat_p99_ms, 3), "", "", "", "report", "");
+    Row("no GABLINE.INI: wake-up CPU, ms; by file",
+        Fmt(plain->wake_cpu_ms, 2) + "; " + Files(*plain), "", "", "", "report", "");
+  }
   if (big) {
     // Within 1.2x of the run without the files; a figure this small is
     // noise-bound, so it also passes while it sits within a tenth of its
@@ -877,56 +1205,90 @@ void Report(const Options& o, const RunFigures& d, const std::optional<RunFigure
                     within(big->lat_p99_ms, d.lat_p99_ms, 6.0) &&
                     within(big->wake_cpu_ms, d.wake_cpu_ms, 10.0) &&
                     (o.fanout_big_ms < 0 || within(o.fanout_big_ms, o.fanout_ms, 1.5));
-    Row("10k files: idle CPU, %", Fmt(big->idle_cpu_pct, 3), "", "", "<= 1.2x",
+    Row("10k files: idle CPU, %", Fmt(big->idle_cpu_pct, 3), "", "", "", "<= 1.2x",
         Ratio(big->idle_cpu_pct, d.idle_cpu_pct));
-    Row("10k files: latency median, ms", Fmt(big->lat_median_ms, 3), "", "", "<= 1.2x",
+    Row("10k files: latency median, ms", Fmt(big->lat_median_ms, 3), "", "", "", "<= 1.2x",
         Ratio(big->lat_median_ms, d.lat_median_ms));
-    Row("10k files: latency p99, ms", Fmt(big->lat_p99_ms, 3), "", "", "<= 1.2x",
+    Row("10k files: latency p99, ms", Fmt(big->lat_p99_ms, 3), "", "", "", "<= 1.2x",
         Ratio(big->lat_p99_ms, d.lat_p99_ms));
     if (o.fanout_big_ms >= 0)
-      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "<= 1.2x",
+      Row("10k files: fan-out, ms", Fmt(o.fanout_big_ms, 3), "", "", "", "<= 1.2x",
           Ratio(o.fanout_big_ms, o.fanout_ms));
-    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "<= 1.2x",
+    Row("10k files: wake-up CPU, ms", Fmt(big->wake_cpu_ms, 2), "", "", "", "<= 1.2x",
         Ratio(big->wake_cpu_ms, d.wake_cpu_ms));
-    Row("10k files: within 1.2x", "", "", "", "", Met(ok));
+    Row("10k files: within 1.2x", "", "", "", "", "", Met(ok));
   }
-  Row("sysop's view on idle nodes, % core", Fmt(d.view_cpu_pct, 4), "-", "-", "< 0.1",
+  Row("sysop's view on idle nodes, % core", Fmt(d.view_cpu_pct, 4), "-", "-", "-", "< 0.1",
       Met(d.view_cpu_pct < 0.1));
-  Row("resident set of a node, MB (max)", Fmt(d.rss_mb, 2) + " (" + Fmt(d.rss_max_mb, 2) + ")",
+  Row("resident set of a node, MB (max)", WithMax(d.rss_mb, d.rss_max_mb), Fmt(df.rss_mb, 2),
       Fmt(fl.rss_mb, 2), "-", "< 6", Met(d.rss_max_mb < 6.0));
-  Row("start-up CPU to alias prompt, ms",
-      Fmt(d.startup_cpu_ms, 2) + " (" + Fmt(d.startup_cpu_max_ms, 2) + ")", "-", "-", "< 20",
-      Met(d.startup_cpu_max_ms < 20.0));
+  Row("private memory of a node, MB (max)", WithMax(d.private_mb, d.private_max_mb),
+      Fmt(df.private_mb, 2), Fmt(fl.private_mb, 2), "-", "report", "");
+  Row("start-up CPU to alias prompt, ms", WithMax(d.startup_cpu_ms, d.startup_cpu_max_ms), "-", "-",
+      "-", "< 20", Met(d.startup_cpu_max_ms < 20.0));
   for (const auto* u : {&off, &silent}) {
     if (!*u) continue;
     const RunFigures& f = **u;
-    Row(f.name + ": idle CPU, %", Fmt(f.idle_cpu_pct, 3), "", "", "report", "");
-    Row(f.name + ": latency median, ms", Fmt(f.lat_median_ms, 1), "", "", "report", "");
-    Row(f.name + ": latency p99, ms", Fmt(f.lat_p99_ms, 1), "", "", "report", "");
-    Row(f.name + ": wake-up CPU, ms", Fmt(f.wake_cpu_ms, 2), "", "", "report", "");
+    Row(f.name + ": idle CPU, %", Fmt(f.idle_cpu_pct, 3), "", "", "", "report", "");
+    Row(f.name + ": latency median, ms", Fmt(f.lat_median_ms, 1), "", "", "", "report", "");
+    Row(f.name + ": latency p99, ms", Fmt(f.lat_p99_ms, 1), "", "", "", "report", "");
+    Row(f.name + ": wake-up CPU, ms", Fmt(f.wake_cpu_ms, 2), "", "", "", "report", "");
   }
   if (!growth.empty()) {
-    std::string sizes, door, floor;
+    std::string sizes, door, dgram, floor;
     for (const GrowthStep& g : growth) {
       const char* sep = sizes.empty() ? "" : " / ";
       sizes += sep + std::to_string(g.nodes);
       door += sep + Fmt(g.door_median, 2) + " (" + Fmt(g.door_p99, 2) + ")";
+      dgram += sep + Fmt(g.dgram_median, 2) + " (" + Fmt(g.dgram_p99, 2) + ")";
       floor += sep + Fmt(g.floor_median, 2) + " (" + Fmt(g.floor_p99, 2) + ")";
     }
     printf("\nLatency as the nodes grow, median (p99) ms, at %s nodes:\n", sizes.c_str());
-    printf("  door:  %s\n  floor: %s\n", door.c_str(), floor.c_str());
+    printf("  door:           %s\n  datagram floor: %s\n  file floor:     %s\n", door.c_str(),
+           dgram.c_str(), floor.c_str());
+    const GrowthStep &first = growth.front(), &last = growth.back();
+    const double nodes_ratio = double(last.nodes) / double(first.nodes);
+    const double door_ratio = last.door_median / first.door_median;
+    printf(
+        "  from %d to %d nodes (%.0fx): door %s, datagram floor %s; goal no worse than linear: "
+        "%s\n",
+        first.nodes, last.nodes, nodes_ratio, Ratio(last.door_median, first.door_median).c_str(),
+        Ratio(last.dgram_median, first.dgram_median).c_str(),
+        Met(!std::isnan(door_ratio) && door_ratio <= nodes_ratio));
   }
-  printf("\nSamples: %d messages, %d deliveries (%d lost) on the door; startup median (max)\n",
-         d.messages, d.recipients, d.lost);
-  printf("latency max: door %s ms, floor %s ms; echo median: door %s ms\n",
-         Fmt(d.lat_max_ms, 3).c_str(), Fmt(fl.lat_max_ms, 3).c_str(),
-         Fmt(d.echo_median_ms, 3).c_str());
+  printf("\nSamples: %d messages, %d deliveries (%d lost) on the door\n", d.messages, d.recipients,
+         d.lost);
+  printf(
+      "latency max: door %s ms, datagram floor %s ms, file floor %s ms; echo median: door %s ms\n",
+      Fmt(d.lat_max_ms, 3).c_str(), Fmt(df.lat_max_ms, 3).c_str(), Fmt(fl.lat_max_ms, 3).c_str(),
+      Fmt(d.echo_median_ms, 3).c_str());
   if (big) printf("latency max with 10k files: %s ms\n", Fmt(big->lat_max_ms, 3).c_str());
+}
+
+// The key rows alone: for repeats, and for a run pinned to a few cores.
+bool RunKeyRows(const Options& o, KeyRows& k, int idle_s, int view_s = 0) {
+  auto dg = FloorRun(o, Floor::kDatagrams, idle_s, o.dgram_floor_messages);
+  k.irc = IrcRun(o.nodes, o.irc_messages);
+  auto d = DoorRun(o, "door", DoorSetup{.view_s = view_s}, idle_s, o.messages);
+  auto dg18 = FloorRun(o, Floor::kDatagrams, 0, o.long_messages, 18);
+  auto d18 = DoorRun(o, "door, 18 lines", DoorSetup{.lines = 18}, 0, o.long_messages);
+  if (!dg || !d || !dg18 || !d18) {
+    fprintf(stderr, "the door (or a floor) did not reach its prompt\n");
+    return false;
+  }
+  k.dgram = *dg;
+  k.door = *d;
+  k.dgram18 = *dg18;
+  k.door18 = *d18;
+  return true;
 }
 
 int Main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--floor-node") {
     return FloorNode(atoi(argv[2]), atoi(argv[3]), argv[4]);
+  }
+  if (argc >= 5 && std::string(argv[1]) == "--dgram-floor-node") {
+    return DgramFloorNode(atoi(argv[2]), atoi(argv[3]), argv[4]);
   }
   Options o;
   char self[4096];
@@ -939,6 +1301,8 @@ int Main(int argc, char** argv) {
       o.gabline = next();
     else if (a == "--shim")
       o.shim = next();
+    else if (a == "--settings")
+      o.settings = next();
     else if (a == "--nodes")
       o.nodes = atoi(next().c_str());
     else if (a == "--idle-s")
@@ -955,6 +1319,8 @@ int Main(int argc, char** argv) {
       o.fanout_big_ms = atof(next().c_str());
     else if (a == "--door-only")
       o.door_only = true;
+    else if (a == "--key-rows")
+      o.key_rows = true;
     else if (a == "--unrelated")
       o.door_only_unrelated = atoi(next().c_str());
     else if (a == "--quick") {
@@ -966,8 +1332,11 @@ int Main(int argc, char** argv) {
       o.irc_messages = 10;
       o.floor_idle_s = 3;
       o.floor_messages = 10;
+      o.dgram_floor_messages = 30;
       o.big_messages = 5;
       o.growth_messages = 10;
+      o.long_messages = 5;
+      o.plain_messages = 10;
     } else {
       fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -981,34 +1350,45 @@ int Main(int argc, char** argv) {
   // depend on where the harness was started.
   o.gabline = fs::absolute(o.gabline).string();
   if (!o.shim.empty()) o.shim = fs::absolute(o.shim).string();
+  if (!o.settings.empty()) o.settings = fs::absolute(o.settings).string();
   signal(SIGPIPE, SIG_IGN);
   if (o.door_only) {
     std::optional<RunFigures> d =
-        DoorRun(o, "door", o.door_only_unrelated, Watch::kTrusted, o.idle_s, o.messages, o.view_s);
+        DoorRun(o, "door", DoorSetup{.unrelated = o.door_only_unrelated, .view_s = o.view_s},
+                o.idle_s, o.messages);
     if (!d) return 1;
     printf(
         "door at %d nodes: latency median %s ms, p99 %s ms, max %s ms; wake-up CPU %s ms; "
-        "%d lost; idle CPU %s %%; the sysop's view on the idle nodes %s %% of a core\n",
+        "%d lost; %s by file; idle CPU %s %%; the sysop's view on the idle nodes %s %% of a "
+        "core\n",
         o.nodes, Fmt(d->lat_median_ms, 3).c_str(), Fmt(d->lat_p99_ms, 3).c_str(),
-        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost,
+        Fmt(d->lat_max_ms, 3).c_str(), Fmt(d->wake_cpu_ms, 2).c_str(), d->lost, Files(*d).c_str(),
         Fmt(d->idle_cpu_pct, 3).c_str(), Fmt(d->view_cpu_pct, 4).c_str());
     return 0;
   }
-  std::optional<RunFigures> fl = FloorRun(o, o.floor_idle_s, o.floor_messages);
-  IrcFigures irc = IrcRun(o.nodes, o.irc_messages);
-  std::optional<RunFigures> d =
-      DoorRun(o, "door", 0, Watch::kTrusted, o.idle_s, o.messages, o.view_s);
-  if (!d || !fl) {
-    fprintf(stderr, "the door (or the floor) did not reach its prompt\n");
-    return 1;
+  KeyRows k;
+  if (o.key_rows) {
+    if (!RunKeyRows(o, k, 0)) return 1;
+    printf("\nKey rows at %d nodes (%s)\nSettings: %s\n\n", o.nodes, Machine().c_str(),
+           o.settings.empty() ? "no GABLINE.INI" : o.settings.c_str());
+    Row("figure", "door", "datagram floor", "", "IRC (" + std::to_string(o.nodes) + ")", "goal",
+        "met");
+    Rule();
+    KeyTable(k);
+    return 0;
   }
+  std::optional<RunFigures> fl = FloorRun(o, Floor::kFiles, o.floor_idle_s, o.floor_messages);
+  if (!RunKeyRows(o, k, o.idle_s, o.view_s) || !fl) return 1;
+  std::optional<RunFigures> plain =
+      DoorRun(o, "door without GABLINE.INI", DoorSetup{.settings = false}, 0, o.plain_messages);
   std::optional<RunFigures> big =
-      DoorRun(o, "10k files", 10000, Watch::kTrusted, o.idle_s, o.big_messages);
+      DoorRun(o, "10k files", DoorSetup{.unrelated = 10000}, o.idle_s, o.big_messages);
   std::optional<RunFigures> off, silent;
   if (!o.shim.empty()) {
-    off = DoorRun(o, "notification off", 0, Watch::kOff, o.untrusted_idle_s, o.untrusted_messages);
-    silent = DoorRun(o, "silent untrusted watch", 0, Watch::kSilent, o.untrusted_idle_s,
-                     o.untrusted_messages);
+    off = DoorRun(o, "notification off", DoorSetup{.watch = Watch::kOff}, o.untrusted_idle_s,
+                  o.untrusted_messages);
+    silent = DoorRun(o, "silent untrusted watch", DoorSetup{.watch = Watch::kSilent},
+                     o.untrusted_idle_s, o.untrusted_messages);
   }
   std::vector<GrowthStep> growth;
   for (int n : o.growth) {
@@ -1017,19 +1397,23 @@ int Main(int argc, char** argv) {
     small.nodes = n;
     GrowthStep g;
     g.nodes = n;
-    if (auto f = DoorRun(small, "growth", 0, Watch::kTrusted, 1, o.growth_messages)) {
+    if (auto f = DoorRun(small, "growth", DoorSetup{}, 0, o.growth_messages)) {
       g.door_median = f->lat_median_ms;
       g.door_p99 = f->lat_p99_ms;
     }
-    if (auto f = FloorRun(small, 1, o.growth_messages)) {
+    if (auto f = FloorRun(small, Floor::kDatagrams, 0, o.growth_messages)) {
+      g.dgram_median = f->lat_median_ms;
+      g.dgram_p99 = f->lat_p99_ms;
+    }
+    if (auto f = FloorRun(small, Floor::kFiles, 0, o.growth_messages)) {
       g.floor_median = f->lat_median_ms;
       g.floor_p99 = f->lat_p99_ms;
     }
     growth.push_back(g);
   }
-  growth.push_back(
-      GrowthStep{o.nodes, d->lat_median_ms, d->lat_p99_ms, fl->lat_median_ms, fl->lat_p99_ms});
-  Report(o, *d, big, off, silent, *fl, irc, growth);
+  growth.push_back(GrowthStep{o.nodes, k.door.lat_median_ms, k.door.lat_p99_ms, fl->lat_median_ms,
+                              fl->lat_p99_ms, k.dgram.lat_median_ms, k.dgram.lat_p99_ms});
+  Report(o, k, *fl, plain, big, off, silent, growth);
   return 0;
 }
 

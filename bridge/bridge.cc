@@ -45,7 +45,7 @@ void Bridge::Pass(bool search) {
       node_.door.heard.overflow) {
     last_search_ms_ = now;
     ReadLocal(SearchMessages(node_), MessageNames::kSearched);
-  } else if (!node_.door.heard.names.empty()) {
+  } else if (!node_.door.heard.names.empty() || MessagesHeld(node_)) {
     ReadLocal(HeardByAge(node_), MessageNames::kHeard);
   }
   link_.Step(now);
@@ -117,8 +117,8 @@ void Bridge::ReadLocal(const std::vector<std::string>& names, MessageNames from)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
   for (const MessageFile& file : intake.read) {
-    HandleLocal(ClassifyMessage(file.lines), file.name);
-    if (int rm = RemoveMessage(node_, file.path); rm != 0)
+    HandleLocal(ClassifyMessage(file.lines), file.ByDatagram() ? "a datagram" : file.name);
+    if (int rm = RemoveMessage(node_, file); rm != 0)
       Log("cannot delete " + file.path + ": " + std::strerror(rm));
   }
 }
@@ -187,7 +187,7 @@ void Bridge::AnswerNames(const MessageParts& msg) {
     }
   }
   for (std::string& line : WrapText(text, kMessageWidth, kMessageLines)) lines.push_back(line);
-  WriteMessageFile(node_, to, lines);
+  DeliverTo(node_, to, lines, MessageKind::kPrivate);
 }
 
 void Bridge::FromNetwork(const std::string& nick, const std::string& text, bool action) {
@@ -233,7 +233,7 @@ void Bridge::Publish(const std::vector<std::string>& lines) {
   // Every present node but the bridge's own, lockouts honoured, in order;
   // kept in the record of recent lines for late joiners like any public
   // line.
-  DeliverPublic(node_, lines);
+  DeliverPublic(node_, lines, MessageKind::kFromNetwork);
 }
 
 std::string Bridge::NetworkName(const std::string& speaker) {

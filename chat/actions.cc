@@ -154,7 +154,7 @@ void DoNodeAction(ChatSession& chat) {
   const std::string self = std::to_string(chat.Node());
   std::string filled = FillAction(text, chat.Alias, '#', self);
   if (HasLockedOut(chat, target, self)) return;
-  WriteMessageFile(chat, target, {filled});
+  DeliverTo(chat, target, {filled}, MessageKind::kOther);
 }
 
 void ListActions(ChatSession& chat) {

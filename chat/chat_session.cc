@@ -122,6 +122,8 @@ void ChatVisit(ChatSession& chat) {
 void CommandPrompt(ChatSession& chat) {
   for (;;) {
     ChatPrint(chat, "Command ~[~}?}~]~: ", 14, false);
+    // The messages shown before it and the prompt, in one write.
+    chat.shown.reset();
     chat.door.input.KeyString.clear();
     if (!IdleUntilKey(chat)) continue;
     DispatchCommand(chat);

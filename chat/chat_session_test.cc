@@ -68,7 +68,12 @@ TEST_F(ChatSessionTest, TheKeyboardTimeOutAtTheIdlePromptComesOnTheSecondPastThe
 TEST_F(ChatSessionTest, AMessageForAnIdleCallerIsShownAndThePromptFollows) {
   Put("PU101010.5", "}[} ~Node~  @ 3@}]} |Sue| : \r\nhi\r\n");
   EXPECT_FALSE(IdleUntilKey(chat));
-  EXPECT_EQ(t.channel.TakeSent(), "\r\n[ Node   3] Sue : \r\nhi\r\n");
+  // Held for the prompt the visit prints below it, so both go out in one
+  // write.
+  EXPECT_EQ(t.channel.TakeSent(), "");
+  ChatPrint(chat, "Command: ", 14, false);
+  chat.shown.reset();
+  EXPECT_EQ(t.channel.TakeSent(), "\r\n[ Node   3] Sue : \r\nhi\r\nCommand: ");
   EXPECT_FALSE(Has("PU101010.5"));
   t.channel.Type("w");
   EXPECT_TRUE(IdleUntilKey(chat));

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/chance.h"
+#include "display/caller_batch.h"
 #include "nodes/node_session.h"
 #include "nodes/recent_record.h"
 #include "session/door.h"
@@ -63,6 +65,9 @@ struct ChatSession : NodeSession {
   // The draws of the companion lines and the art lines.
   Chance chance;
   RecentLinesState recent;
+  // The messages just shown at the prompt, gathered until the prompt below
+  // them is printed, so both reach the caller in one write.
+  std::optional<CallerBatch> shown;
 };
 
 }  // namespace gabline

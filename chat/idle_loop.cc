@@ -19,8 +19,8 @@ constexpr int64_t kHeartbeatMs = 1000;
 // Where the watch is trusted it sees every file that arrives; after its
 // waits were not all read (an overflow) the next pass searches, and as a
 // last safety net a full search runs this often when the directory's stamp
-// changed.
-constexpr int64_t kSafetyNetMs = 60000;
+// changed (one stat of the directory when it has not).
+constexpr int64_t kSafetyNetMs = 5000;
 // Where it is not, every pass searches; passes come this often.
 constexpr int64_t kUntrustedPassMs = 500;
 constexpr long kMaxDraws = 3600 * 1000 / kDrawPeriodMs;
@@ -117,6 +117,23 @@ bool SysopKeysFromPrompt(Door& door) {
   return false;
 }
 
+// Shows what waits for this node: after a full search, or just what the
+// waits heard of and the messages handed over. What is shown stays in
+// chat.shown, for the prompt printed below it to go out in the same write
+// (CommandPrompt sends it). True when anything was shown.
+bool ShowWaiting(ChatSession& chat, int64_t now, bool search_all, bool trusted) {
+  chat.shown.emplace(chat.door);
+  bool shown = false;
+  try {
+    shown = search_all ? SearchAll(chat, now, trusted) : ShowHeardIncoming(chat);
+  } catch (...) {
+    chat.shown.reset();  // what was shown goes out before the failure's report
+    throw;
+  }
+  if (!shown) chat.shown.reset();
+  return shown;
+}
+
 // A key of the local keyboard in a local session that is no command: an
 // extended key (character 0 and a scan code).
 bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
@@ -188,12 +205,9 @@ bool IdleUntilKey(ChatSession& chat) {
       TakeWatchedNames(door);
       search_all = door.heard.overflow;
     }
-    if (search_all) {
-      if (SearchAll(chat, now, trusted)) return false;
-    } else if (!door.heard.names.empty()) {
-      // The names the waits heard of: no search.
-      if (ShowHeardIncoming(chat)) return false;
-    }
+    if ((search_all || !door.heard.names.empty() || MessagesHeld(chat)) &&
+        ShowWaiting(chat, now, search_all, trusted))
+      return false;
     if (CompanionDrawn(chat, now) && ArtFileThere(chat) && SendArtLine(chat)) return false;
 
     // Sleep until the time checks or the safety net are next due; keys,

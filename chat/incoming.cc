@@ -4,15 +4,14 @@
 #include "chat/recent_lines.h"
 #include "display/caller_batch.h"
 #include "display/display.h"
-#include "nodes/line_text.h"
 #include "nodes/message_intake.h"
 #include "session/file_failure.h"
 
 namespace gabline {
 namespace {
 
-// Shows the files `names` in that order, each after a line feed, and
-// deletes them.
+// Shows the files `names` and the messages handed over in datagrams, in the
+// order written, each after a line feed, and deletes the files.
 bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, MessageNames from) {
   const MessageIntake intake = TakeMessages(chat, names, from);
   for (const MessageFile& file : intake.unreadable)
@@ -24,14 +23,14 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, Message
     CallerBatch batch(chat.door);
     for (const MessageFile& file : intake.read) {
       // Already shown among the lines said before the caller came.
-      if (DropShownAtArrival(chat, file.path, file.lines)) continue;
+      if (DropShownAtArrival(chat, file)) continue;
       NewLines(chat.door, 1);
       for (const auto& line : file.lines) ChatPrint(chat, line, 7);
       shown.push_back(&file);
     }
   }
   for (const MessageFile* file : shown) {
-    if (int err = RemoveMessage(chat, file->path); err != 0)
+    if (int err = RemoveMessage(chat, *file); err != 0)
       FileFailure(chat.door, err, kLocIncomingDelete, "delete", file->path);
   }
   return !shown.empty();
@@ -41,13 +40,13 @@ bool ShowFiles(ChatSession& chat, const std::vector<std::string>& names, Message
 
 bool ShowIncoming(ChatSession& chat) {
   std::vector<std::string> names = SearchMessages(chat);
-  if (names.empty()) return false;
+  if (names.empty() && !MessagesHeld(chat)) return false;
   return ShowFiles(chat, names, MessageNames::kSearched);
 }
 
 bool ShowHeardIncoming(ChatSession& chat) {
   const std::vector<std::string> names = HeardByAge(chat);
-  if (names.empty()) return false;
+  if (names.empty() && !MessagesHeld(chat)) return false;
   return ShowFiles(chat, names, MessageNames::kHeard);
 }
 

@@ -3,6 +3,7 @@
 #include "chat/chat_io.h"
 #include "chat/public_lines.h"
 #include "display/display.h"
+#include "nodes/delivery.h"
 #include "nodes/line_shapes.h"
 #include "nodes/line_text.h"
 #include "nodes/node_files.h"
@@ -38,7 +39,7 @@ void SendPrivate(ChatSession& chat) {
   chat.door.input.KeyString.clear();
   std::vector<std::string> lines = ComposeLines(chat, PrivateHeader(chat.Node(), chat.Alias));
   NewLines(chat.door, 1);
-  WriteMessageFile(chat, target, lines);
+  DeliverTo(chat, target, lines, MessageKind::kPrivate);
 }
 
 void LockNode(ChatSession& chat) {

@@ -4,6 +4,7 @@
 
 #include "chat/chat_io.h"
 #include "nodes/line_text.h"
+#include "nodes/message_intake.h"
 #include "nodes/shown_text.h"
 #include "session/sysop_log.h"
 
@@ -60,21 +61,22 @@ void ShowRecentLines(ChatSession& chat) {
   chat.recent.shown = std::move(chosen);
 }
 
-bool DropShownAtArrival(ChatSession& chat, const std::string& path,
-                        const std::vector<std::string>& lines) {
+bool DropShownAtArrival(ChatSession& chat, const MessageFile& message) {
   std::vector<RecentEntry>& shown = chat.recent.shown;
   if (shown.empty()) return false;
-  FileInfo info;
-  if (chat.door.io.fs->Stat(path, info) != 0 || !info.exists) return false;
+  // Both as a caller may be shown them (the record's entries are read by
+  // the same rule).
+  const std::vector<std::string>& lines = message.lines;
+  const int64_t stamp = message.stamp_ns;
   auto best = shown.end();
   for (auto it = shown.begin(); it != shown.end(); ++it) {
-    const int64_t later = info.mtime_ns - it->stamp_ns;
+    const int64_t later = stamp - it->stamp_ns;
     if (later < 0 || later >= kSecondNs || it->lines != lines) continue;
-    if (best == shown.end() || later < info.mtime_ns - best->stamp_ns) best = it;
+    if (best == shown.end() || later < stamp - best->stamp_ns) best = it;
   }
   if (best == shown.end()) return false;
   shown.erase(best);
-  chat.door.io.fs->Remove(path);
+  RemoveMessage(chat, message);
   return true;
 }
 

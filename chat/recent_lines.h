@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "nodes/message_intake.h"
 
 namespace gabline {
 
@@ -35,11 +36,10 @@ void NoteArrival(ChatSession& chat);
 // (the sysop's log says why, once).
 void ShowRecentLines(ChatSession& chat);
 
-// True when the message file at `path` with the shown `lines` repeats an entry
-// shown at the arrival (same stamp, or a later one within the same second
-// for a file that had to give way to another of its name, and the same
-// lines, which name the sender). Such a file is deleted unseen.
-bool DropShownAtArrival(ChatSession& chat, const std::string& path,
-                        const std::vector<std::string>& lines);
+// True when `message` (a file or a datagram) repeats an entry shown at the
+// arrival (same stamp, or a later one within the same second for a file
+// that had to give way to another of its name, and the same lines, which
+// name the sender). Such a message is dropped unseen (a file deleted).
+bool DropShownAtArrival(ChatSession& chat, const MessageFile& message);
 
 }  // namespace gabline

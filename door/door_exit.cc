@@ -105,8 +105,10 @@ void ReleaseEnds(Door& door) {
   if (door.ends_released) return;
   door.ends_released = true;
   LogSessionEnd(door);
-  // Senders find no socket from now on, rather than one nobody reads.
+  // Senders find no socket from now on, rather than one nobody reads: what
+  // comes later goes by file, for the next session's cleanup.
   door.wake.reset();
+  door.messages.reset();
   if (door.io.console != nullptr) {
     // The last picture (the farewell, "Returning you to DOS") is shown
     // before the console goes, so a terminal console can leave it readable.

@@ -261,8 +261,10 @@ void DoorStartWithEnv(Door& door, const std::vector<std::string>& args, const En
   // The sysop's view of the node, from any terminal: only now that the
   // node is ours may its socket be replaced.
   OfferMonitor(door);
-  // Other nodes' senders wake this one at once through it.
+  // Other nodes' senders wake this one at once through it, and other
+  // copies of the door hand it their messages whole through the other.
   OfferWakeSocket(door);
+  OfferMessageSocket(door);
 
   StatusLine(door);
   int row = door.local.row();

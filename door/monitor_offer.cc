@@ -65,4 +65,12 @@ void OfferWakeSocket(Door& door) {
   }
 }
 
+void OfferMessageSocket(Door& door) {
+  if (door.node_lock_fd < 0) return;
+  if (Status made = MessageSocket::Open(door.door_dir, door.session.NodeNumber, door.messages);
+      !made.ok()) {
+    SysopLog(door, "No message socket: " + made.text());
+  }
+}
+
 }  // namespace gabline

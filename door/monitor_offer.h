@@ -25,4 +25,9 @@ void OfferMonitor(Door& door);
 // node runs on, found by its directory watch, and the sysop log says why.
 void OfferWakeSocket(Door& door);
 
+// Binds the node's message socket (door.messages) in the same way: other
+// copies then hand this node whole messages instead of writing its files.
+// Without it they write files, and the sysop log says why.
+void OfferMessageSocket(Door& door);
+
 }  // namespace gabline

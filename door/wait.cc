@@ -23,6 +23,7 @@ struct PollSet {
   int console_count = 0;
   int watch = -1;
   int wake = -1;
+  int messages = -1;
   int own_first = -1;  // the waiter's own handles, in its order
 
   int Add(WaitHandle handle, bool input, bool write = false) {
@@ -60,6 +61,10 @@ PollSet BuildPollSet(Door& door, bool for_input, int64_t now_ms, const std::vect
       ++set.console_count;
     }
   if (for_input && door.wake) set.wake = set.Add(door.wake->Handle(), true);
+  // While the held messages are at their bound the socket is left unread:
+  // its queue fills and the senders write files instead.
+  if (for_input && door.messages && !door.held.full())
+    set.messages = set.Add(door.messages->Handle(), true);
   // A resting watch is left out; its events are read once the rest is over.
   const bool resting = WatchMayRest(door) && now_ms < door.watch_rest_until_ms;
   if (for_input && door.io.watch != nullptr && door.io.watch->Handle().valid() && !resting)
@@ -91,6 +96,7 @@ bool OwnMessageName(std::string_view ext, std::string_view name) {
 bool DrainWatch(Door& door, const NameFilter& own) {
   DirWatch* watch = door.io.watch;
   if (watch == nullptr || !watch->Handle().valid()) return false;
+  door.watch_taken_in = true;
   std::vector<std::string> names;
   bool overflow = false;
   const bool any = watch->DrainMatching(own, names, overflow);
@@ -108,12 +114,15 @@ NameFilter OwnMessageFilter(const Door& door) {
 bool TakeHints(Door& door, const PollSet& set) {
   const NameFilter own = OwnMessageFilter(door);
   bool changed = false;
-  const bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  bool woken = set.Ready(set.wake) && door.wake->Drain(own, door.heard);
+  // A message handed over whole is news as a file is.
+  if (set.Ready(set.messages) && door.messages->Drain(door.held, door.datagrams_dropped))
+    woken = true;
   changed |= woken;
   DirWatch* watch = door.io.watch;
   if (watch == nullptr) return changed;
   // A resting watch was not polled: its events stay queued for later, except
-  // when a datagram named a file for this node. Then every name the watch
+  // when a datagram named a file for this node or brought a message. Then every name the watch
   // queued is taken in too, so that an older file from a writer that sends
   // no datagram (another program) is shown before the newer one, in the
   // order written.
@@ -168,6 +177,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
       rest_ends = true;
     }
     // The wait itself: a hang-up signal ends it early and counts as ready.
+    door.watch_taken_in = false;
     const WaitResult woke = events.Wait(set.items, wait_ms);
     const int ready = woke.ready + (woke.signalled ? 1 : 0);
 
@@ -180,6 +190,7 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     }
     if (keys_due && CallerInputWaiting(door)) wake.caller_input = true;
     if (set.Ready(set.channel)) {
+      door.io.channel->NoteInputReady();
       wake.caller_input = for_input;
       // Asked for no input, the caller's descriptor speaks only of a hang-up
       // (the other side closed): a lost carrier, even before the channel has
@@ -197,7 +208,10 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
     if (set.Ready(set.watch) && !wake.dir_changed && WatchMayRest(door))
       door.watch_rest_until_ms = clock.MonotonicMs() + kWatchRestMs;
     const bool signalled = woke.signalled;
-    if (CarrierGone(door)) wake.hangup = true;
+    // A poll that watched the line and did not report it saw no hang-up:
+    // only the signals and a line that woke the wait need a look.
+    const bool line_quiet = set.channel >= 0 && !set.Ready(set.channel);
+    if (line_quiet ? TakeHangupSignal(door) : CarrierGone(door)) wake.hangup = true;
     // Nothing for the waiter yet (a watch that woke for nothing, a rest that
     // ended): wait on for the rest of the timeout without going back.
     bool nothing = !console_ready && !wake.caller_input && !wake.local_input && !wake.dir_changed &&
@@ -218,7 +232,11 @@ WakeReasons WaitOnce(Door& door, int timeout_ms, bool for_input, bool local_keys
 
 }  // namespace
 
-bool TakeWatchedNames(Door& door) { return DrainWatch(door, OwnMessageFilter(door)); }
+bool TakeWatchedNames(Door& door) {
+  // Taken in by the wait that just ended: what came since is for the next.
+  if (door.watch_taken_in) return false;
+  return DrainWatch(door, OwnMessageFilter(door));
+}
 
 WakeReasons WaitForEvents(Door& door, int timeout_ms) { return WaitOnce(door, timeout_ms, true); }
 

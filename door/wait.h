@@ -36,7 +36,7 @@ WakeReasons WaitForEventsAnd(Door& door, std::vector<WaitOn>& own, int timeout_m
 // Takes in, without waiting, the names of this node's message files that
 // the directory watch has queued, also while it rests: into door.heard
 // (an overflow sets door.heard.overflow). True when a name or an overflow
-// came.
+// came. Nothing to do when the wait that ended last took them in already.
 bool TakeWatchedNames(Door& door);
 
 // The idle prompt's wait for one pass: WaitForEvents by another name, so the

@@ -303,3 +303,36 @@ TEST(WaitHintsTest, AKeyTheCarrierCheckReadAfterAWakeForOthersEndsTheWait) {
 
 }  // namespace
 }  // namespace gabline
+
+namespace gabline {
+namespace {
+
+TEST(WaitHintsTest, MessagesHandedOverAreTakenUpToTheBoundAndTheRestWaitInTheSocket) {
+  TrustedWatchDoor t;
+  ASSERT_TRUE(MessageSocket::Open(t.door.door_dir, 5, t.door.messages).ok());
+  MessageSender sender;
+  std::vector<DatagramSend> sends{{5, "one", 0}, {5, "two", 0}};
+  sender.Send(t.door.door_dir, sends);
+  ASSERT_EQ(sends[1].err, 0);
+  EXPECT_TRUE(WaitForEvents(t.door, 0).dir_changed);
+  EXPECT_EQ(t.door.held.TakeAll(), (std::vector<std::string>{"one", "two"}));
+  // A caller typing in the editor lets them pile up: at the bound the socket
+  // is left unread, its queue fills and senders are refused (they write
+  // files instead).
+  while (!t.door.held.full()) t.door.held.Add("held");
+  int refused = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::vector<DatagramSend> one{{5, "more", 0}};
+    sender.Send(t.door.door_dir, one);
+    if (one[0].err == EAGAIN) ++refused;
+    WaitForEvents(t.door, 0);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(t.door.held.datagrams.size(), HeldDatagrams::kMaxCount);
+  t.door.held.TakeAll();
+  EXPECT_TRUE(WaitForEvents(t.door, 0).dir_changed);
+  EXPECT_EQ(t.door.held.datagrams.size(), size_t(100 - refused));
+}
+
+}  // namespace
+}  // namespace gabline

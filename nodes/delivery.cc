@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "nodes/line_text.h"
 #include "nodes/node_files.h"
 #include "nodes/publish_message.h"
 #include "session/sysop_log.h"
@@ -14,21 +15,26 @@ namespace {
 // the sender's lockouts keep out; the sysop's line reaches the whole room.
 enum class Recipients { kOthers, kEverybody, kWholeRoom };
 
-// Writes the lines to every recipient's file, all with one stamp, which it
+// Sends the lines to every recipient, all with one stamp, which it
 // returns.
-int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who) {
-  NodeDirectory dir(self, NodeDirectory::ListingRefresh::kAfterwards);
+int64_t Deliver(NodeSession& self, const std::vector<std::string>& lines, Recipients who,
+                MessageKind kind) {
+  NodeDirectory dir(self, NodeDirectory::Refresh::kAfterwards);
   const int sender = self.Node();
   const int64_t stamp = NextMessageStamp(self);
-  std::vector<int> recipients;
+  const std::string data = JoinCrLf(lines);
+  // Each recipient is handed the message as soon as its tests are made
+  // (in small batches); files for those it did not reach come after.
+  MessageHandOver hand(self, data, stamp, kind);
   for (int k = 1; k <= kScanNodes; ++k) {
     if (who == Recipients::kOthers && k == sender) continue;
     if (!dir.IsPresent(k)) continue;
     if (who != Recipients::kWholeRoom && dir.HasLockedOut(k, sender)) continue;
-    recipients.push_back(k);
+    hand.Add(k);
   }
-  PublishMessage(self, lines, recipients, stamp);
-  dir.RefreshListing();
+  PublishMessageFiles(self, data, hand.Finish(), stamp);
+  // What the lookups left for later: out of the recipients' way.
+  dir.RefreshAfterwards();
   return stamp;
 }
 
@@ -44,25 +50,36 @@ void LogLeftOut(NodeSession& self, const Status& why) {
 
 }  // namespace
 
-void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines) {
+void DeliverPublic(NodeSession& self, const std::vector<std::string>& lines, MessageKind kind) {
   // Kept for late joiners once every recipient has it.
-  KeepSaid(self, Deliver(self, lines, Recipients::kOthers), lines);
+  KeepSaid(self, Deliver(self, lines, Recipients::kOthers, kind), lines);
 }
 
 void DeliverNotice(NodeSession& self, const std::vector<std::string>& lines) {
-  Deliver(self, lines, Recipients::kOthers);
+  // A bridge's notice of its network, as its network's lines are.
+  Deliver(self, lines, Recipients::kOthers, MessageKind::kFromNetwork);
 }
 
 void DeliverLine(NodeSession& self, const std::string& line) {
-  Deliver(self, {line}, Recipients::kEverybody);
+  Deliver(self, {line}, Recipients::kEverybody, MessageKind::kCompanion);
 }
 
 void DeliverAction(NodeSession& self, const std::string& line) {
-  KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody), {line});
+  KeepSaid(self, Deliver(self, {line}, Recipients::kEverybody, MessageKind::kAction), {line});
+}
+
+void DeliverTo(NodeSession& self, const std::string& node, const std::vector<std::string>& lines,
+               MessageKind kind) {
+  const int64_t stamp = NextMessageStamp(self);
+  // As today where the datagram cannot go: the node's own file.
+  if (NamesANode(node) && node.size() <= 5 &&
+      HandOver(self, JoinCrLf(lines), {std::stoi(node)}, stamp, kind).empty())
+    return;
+  WriteMessageFile(self, node, lines, stamp);
 }
 
 void DeliverSysopLine(NodeSession& self, const std::string& line) {
-  KeepSaid(self, Deliver(self, {line}, Recipients::kWholeRoom), {line});
+  KeepSaid(self, Deliver(self, {line}, Recipients::kWholeRoom, MessageKind::kSysop), {line});
 }
 
 RecentPlace RecentPlaceOf(Door& door) {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <set>
 
+#include "nodes/line_text.h"
+#include "nodes/message_datagram.h"
 #include "nodes/node_files.h"
 #include "nodes/shown_text.h"
 #include "session/sysop_log.h"
@@ -43,11 +45,9 @@ bool StillBeingWritten(NodeSession& self, const std::string& name) {
   return true;
 }
 
-}  // namespace
-
-Status MessageFileProblem(FileSystem& fs, const std::string& path) {
-  FileInfo info;
-  if (fs.LinkStat(path, info) != 0 || !info.exists) return Status();  // the read decides
+// What is wrong with a message file whose name LinkStat described.
+Status ProblemOfName(const FileInfo& info) {
+  if (!info.exists) return Status();  // the read decides
   switch (info.kind) {
     case FileKind::kRegular:
       break;
@@ -67,6 +67,85 @@ Status MessageFileProblem(FileSystem& fs, const std::string& path) {
   if (uint64_t(info.size) > kMaxMessageBytes) return Status::Failure("larger than 64 KB", EFBIG);
   return Status();
 }
+
+// The messages door.held holds and those still waiting in the socket, in
+// the order written; those that are none are dropped and counted.
+std::vector<MessageFile> TakeHeld(NodeSession& self) {
+  std::vector<MessageFile> taken;
+  Door& door = self.door;
+  if (door.held.empty() && door.datagrams_dropped == 0) return taken;
+  const bool was_full = door.held.full();
+  std::vector<std::string> all = door.held.TakeAll();
+  // While the store was full the socket was left unread: its queue filled,
+  // and files were written after it. What waits there is older than those,
+  // so it is taken now, before they are shown.
+  if (was_full && door.messages) {
+    door.messages->Drain(door.held, door.datagrams_dropped);
+    for (std::string& bytes : door.held.TakeAll()) all.push_back(std::move(bytes));
+  }
+  DroppedDatagrams& dropped = self.dropped_datagrams;
+  dropped.count += door.datagrams_dropped;
+  door.datagrams_dropped = 0;
+  for (std::string& bytes : all) {
+    MessageDatagram message;
+    if (!ParseMessageDatagram(bytes, message)) {
+      ++dropped.count;
+      continue;
+    }
+    MessageFile m;
+    m.stamp_ns = message.stamp_ns;
+    m.lines = ShownMessageLines(self, message.data, MessageSocketName(self.Node()));
+    m.data = std::move(message.data);
+    taken.push_back(std::move(m));
+  }
+  if (dropped.count > 0 && !dropped.logged) {
+    dropped.logged = true;
+    SysopLog(door, "A datagram on " + MessageSocketName(self.Node()) +
+                       " was no message of this door and was dropped; further ones this "
+                       "session are only counted");
+  }
+  // Copies hand their messages over as they write them, but two senders'
+  // datagrams may cross: the stamps say the order.
+  std::stable_sort(taken.begin(), taken.end(), [](const MessageFile& a, const MessageFile& b) {
+    return a.stamp_ns < b.stamp_ns;
+  });
+  return taken;
+}
+
+// The files (in the order written) and the datagrams (in the order
+// written) as one list in the order written; on equal stamps the file
+// first, as the watch's names are taken in before what datagrams brought.
+std::vector<MessageFile> InWriteOrder(std::vector<MessageFile> files,
+                                      std::vector<MessageFile> datagrams) {
+  if (datagrams.empty()) return files;
+  std::vector<MessageFile> all;
+  all.reserve(files.size() + datagrams.size());
+  size_t d = 0;
+  for (MessageFile& f : files) {
+    while (d < datagrams.size() && datagrams[d].stamp_ns < f.stamp_ns)
+      all.push_back(std::move(datagrams[d++]));
+    all.push_back(std::move(f));
+  }
+  while (d < datagrams.size()) all.push_back(std::move(datagrams[d++]));
+  return all;
+}
+
+}  // namespace
+
+Status MessageFileProblem(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (fs.LinkStat(path, info) != 0) return Status();  // the read decides
+  return ProblemOfName(info);
+}
+
+std::vector<std::string> ShownMessageLines(NodeSession& self, std::string_view data,
+                                           const std::string& what) {
+  ShownLines shown = MessageLines(data);
+  if (shown.cut) LogShownTextCut(self, what);
+  return std::move(shown.lines);
+}
+
+bool MessagesHeld(const NodeSession& self) { return !self.door.held.empty(); }
 
 bool RefuseMessageFile(NodeSession& self, const std::string& path, int read_err) {
   FileSystem& fs = *self.door.io.fs;
@@ -137,9 +216,19 @@ MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& na
                            MessageNames from) {
   FileSystem& fs = *self.door.io.fs;
   MessageIntake intake;
+  std::vector<MessageFile> files;
   for (const auto& name : names) {
-    MessageFile file{name, self.Path(name), "", {}, 0};
-    if (RefuseMessageFile(self, file.path)) continue;
+    MessageFile file;
+    file.name = name;
+    file.path = self.Path(name);
+    // The guard looks at the name itself; its stamp places the file among
+    // the datagrams.
+    FileInfo info;
+    if (fs.LinkStat(file.path, info) == 0 && !ProblemOfName(info).ok()) {
+      RefuseMessageFile(self, file.path);
+      continue;
+    }
+    file.stamp_ns = info.mtime_ns;
     if (int err = fs.ReadNodeFile(file.path, file.data, kMaxMessageBytes); err != 0) {
       if (from == MessageNames::kHeard && err == ENOENT) continue;
       if (RefuseMessageFile(self, file.path, err)) continue;
@@ -149,17 +238,20 @@ MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& na
       continue;
     }
     if (file.data.empty() && StillBeingWritten(self, name)) continue;
-    ShownLines shown = MessageLines(file.data);
-    if (shown.cut) LogShownTextCut(self, file.path);
-    file.lines = std::move(shown.lines);
-    intake.read.push_back(std::move(file));
+    file.lines = ShownMessageLines(self, file.data, file.path);
+    files.push_back(std::move(file));
   }
+  intake.read = InWriteOrder(std::move(files), TakeHeld(self));
   return intake;
 }
 
 int RemoveMessage(NodeSession& self, const std::string& path) {
   const int err = self.door.io.fs->Remove(path);
   return err == ENOENT ? 0 : err;
+}
+
+int RemoveMessage(NodeSession& self, const MessageFile& message) {
+  return message.ByDatagram() ? 0 : RemoveMessage(self, message.path);
 }
 
 }  // namespace gabline

@@ -1,7 +1,10 @@
-// The intake of this node's message files, one for every copy that reads
-// them (a caller's visit, the bridge): finding them (a search of the door
-// directory, or the names the waits heard of), the guard in front of every
-// read, the read itself and the removal once a file is handled.
+// The intake of this node's messages, one for every copy that reads them
+// (a caller's visit, the bridge): its message files, found by a search of
+// the door directory or by the names the waits heard of, and the messages
+// other copies handed over whole in datagrams (door.held), taken together
+// in the order they were written (by their stamps); the guard in front of
+// every read, the read itself, the one way a message's bytes become the
+// lines shown, and the removal once a file is handled.
 //
 // The guard: a name that is not a plain file of a message's size (a
 // symbolic link, a FIFO, a device, a directory, a file of gigabytes) is
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nodes/node_session.h"
@@ -57,20 +61,30 @@ std::vector<std::string> HeardByAge(NodeSession& self);
 // `now_ms`), hands their names to door.heard. True when it did.
 bool UnwrittenDue(NodeSession& self, int64_t now_ms);
 
+// The lines a message's bytes (a file's, or what a datagram handed over)
+// are made into, as a caller may be shown them (nodes/shown_text.h): every
+// message, however it came, goes through here; a cut is logged once a
+// session, naming `what` (the file, or the message socket).
+std::vector<std::string> ShownMessageLines(NodeSession& self, std::string_view data,
+                                           const std::string& what);
+
 // Where the names to take in came from.
 enum class MessageNames {
   kSearched,  // a search just listed them: one gone before it is read is a failure
   kHeard,     // heard of, perhaps long ago: one gone since is skipped
 };
 
-// One message file read, still in the door directory.
+// One message taken in: a file read (still in the door directory), or a
+// message another copy handed over in a datagram (no name, no path).
 struct MessageFile {
   std::string name;  // as spelt in the door directory
   std::string path;
   std::string data;
-  // Its lines as a caller may be shown them (nodes/shown_text.h).
+  int err = 0;          // for a file that could not be read: the errno of the read
+  int64_t stamp_ns = 0;  // when it was written (a file's modification time)
+  // What it shows, as a caller may be shown it (ShownMessageLines).
   std::vector<std::string> lines;
-  int err = 0;  // for a file that could not be read: the errno of the read
+  bool ByDatagram() const { return path.empty(); }
 };
 
 struct MessageIntake {
@@ -78,17 +92,26 @@ struct MessageIntake {
   std::vector<MessageFile> unreadable;  // neither refused nor read (EACCES, EIO, ...)
 };
 
-// Takes in the message files `names` (in the order to handle them): each
-// through the guard, read, made into the lines a caller may be shown (a
-// cut is logged once a session), and an empty one still being written left
-// for a later look. Nothing is removed but what the guard refused: the caller
-// handles each file read and then removes it (RemoveMessage).
+// Takes in the message files `names` (in the order to handle them, which
+// is the order written) and every message door.held holds: each file
+// through the guard, read, and an empty one still being written left for a
+// later look; each datagram that is a message (one that is not is dropped,
+// and the sysop log says so once a session); each made into the lines a
+// caller may be shown (a cut is logged once a session). The messages come
+// out in the order written: a datagram before the first file stamped later
+// than it. Nothing is removed but what the guard refused: the caller handles
+// each file read and then removes it (RemoveMessage).
 MessageIntake TakeMessages(NodeSession& self, const std::vector<std::string>& names,
                            MessageNames from);
+
+// True when door.held holds messages handed over and not yet taken in.
+bool MessagesHeld(const NodeSession& self);
 
 // Removes a message file this node took in (only this node deletes its
 // messages, its own name of the file). 0, also for a file already gone, or
 // the errno of the removal.
 int RemoveMessage(NodeSession& self, const std::string& path);
+// The same for a message taken in: nothing to remove for one handed over.
+int RemoveMessage(NodeSession& self, const MessageFile& message);
 
 }  // namespace gabline

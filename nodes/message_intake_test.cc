@@ -1,5 +1,6 @@
 #include "nodes/message_intake.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <fstream>
 
+#include "nodes/message_datagram.h"
 #include "nodes/node_fixture_test.h"
 #include "session/sysop_log.h"
 #include "tests/support/faulty_file_system.h"
@@ -117,6 +119,94 @@ TEST_F(MessageIntakeTest, APlainFileOfAMessagesSizeIsNoProblem) {
   EXPECT_EQ(large.error(), EFBIG);
   // Gone: the read decides.
   EXPECT_TRUE(MessageFileProblem(*t.door.io.fs, P("PU000009.4")).ok());
+}
+
+// A file stamped `stamp_ns` (its modification time, as a sender sets it).
+void Stamp(const std::string& path, int64_t stamp_ns) {
+  const timespec times[2] = {{stamp_ns / 1'000'000'000, stamp_ns % 1'000'000'000},
+                             {stamp_ns / 1'000'000'000, stamp_ns % 1'000'000'000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(MessageIntakeTest, DatagramsAndFilesAreTakenTogetherInTheOrderWrittenEachOnce) {
+  const int64_t t0 = 1772548205000000000;
+  Put("PU143005.4", "file one\r\n");
+  Stamp(P("PU143005.4"), t0 + 10);
+  Put("PU143006.4", "file two\r\n");
+  Stamp(P("PU143006.4"), t0 + 30);
+  // Handed over by two senders whose datagrams crossed; one equal to a
+  // file's stamp comes after the file.
+  t.door.held.Add(FormatMessageDatagram({7, t0 + 40, MessageKind::kPublic, "dgram 40\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({2, t0 + 5, MessageKind::kPublic, "dgram 5\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({3, t0 + 30, MessageKind::kAction, "dgram 30\r\n"}));
+  t.door.held.Add(FormatMessageDatagram({3, t0 + 20, MessageKind::kPrivate, "a\r\nb\r\n"}));
+  ASSERT_TRUE(MessagesHeld(node));
+  const MessageIntake intake =
+      TakeMessages(node, {"PU143005.4", "PU143006.4"}, MessageNames::kHeard);
+  std::vector<std::string> shown;
+  for (const MessageFile& m : intake.read) {
+    for (const std::string& line : m.lines) shown.push_back(line);
+    EXPECT_EQ(m.ByDatagram(), m.name.empty());
+  }
+  EXPECT_THAT(shown,
+              ElementsAre("dgram 5", "file one", "a", "b", "file two", "dgram 30", "dgram 40"));
+  EXPECT_EQ(intake.read[2].stamp_ns, t0 + 20);
+  EXPECT_EQ(intake.read[1].stamp_ns, t0 + 10);
+  // Taken once: nothing is held any more, and a datagram has nothing to
+  // remove.
+  EXPECT_FALSE(MessagesHeld(node));
+  EXPECT_TRUE(TakeMessages(node, {}, MessageNames::kHeard).read.empty());
+  EXPECT_EQ(RemoveMessage(node, intake.read[0]), 0);
+  EXPECT_TRUE(Has("PU143005.4"));
+}
+
+TEST_F(MessageIntakeTest, DatagramsThatAreNoMessageAreDroppedAndToldOnce) {
+  t.door.held.Add("PU143005.4");
+  t.door.held.Add("GABMSG9 1 1 P\r\nx\r\n");
+  t.door.held.Add(FormatMessageDatagram({2, 9, MessageKind::kPublic, "real\r\n"}));
+  t.door.datagrams_dropped = 1;  // one too long for the socket's reader
+  const MessageIntake intake = TakeMessages(node, {}, MessageNames::kHeard);
+  ASSERT_EQ(intake.read.size(), 1u);
+  EXPECT_THAT(intake.read[0].lines, ElementsAre("real"));
+  EXPECT_EQ(node.dropped_datagrams.count, 3u);
+  t.door.held.Add("junk again");
+  TakeMessages(node, {}, MessageNames::kHeard);
+  EXPECT_EQ(node.dropped_datagrams.count, 4u);
+  const std::string log = Get(kSysopLogName);
+  EXPECT_THAT(log, HasSubstr("MSG4.SCK was no message of this door"));
+  EXPECT_EQ(log.find("MSG4.SCK"), log.rfind("MSG4.SCK"));
+}
+
+TEST_F(MessageIntakeTest, WhatWaitsInTheSocketBehindAFullStoreIsTakenBeforeLaterFiles) {
+  // The caller typed while 120 lines came: 100 held, the socket's queue
+  // full behind them, and files for the rest.
+  ASSERT_TRUE(MessageSocket::Open(t.door.door_dir, 4, t.door.messages).ok());
+  const int64_t t0 = 1772548205000000000;
+  auto datagram = [&](int i) {
+    return FormatMessageDatagram({2, t0 + i, MessageKind::kPublic, std::to_string(i) + "\r\n"});
+  };
+  int i = 0;
+  for (; !t.door.held.full(); ++i) t.door.held.Add(datagram(i));
+  MessageSender sender;
+  std::vector<std::string> queued;
+  for (;; ++i) {
+    queued.push_back(datagram(i));
+    std::vector<DatagramSend> one{{4, queued.back(), 0}};
+    sender.Send(t.door.door_dir, one);
+    if (one[0].err != 0) break;  // this one's sender writes its file
+  }
+  ASSERT_GT(queued.size(), 1u);
+  std::vector<std::string> names;
+  for (int k = 0; k < 3; ++k, ++i) {
+    const std::string name = "PU1430" + std::to_string(10 + k) + ".4";
+    Put(name, std::to_string(i) + "\r\n");
+    Stamp(P(name), t0 + i);
+    names.push_back(name);
+  }
+  const MessageIntake intake = TakeMessages(node, names, MessageNames::kHeard);
+  ASSERT_EQ(int(intake.read.size()), i);
+  for (int k = 0; k < i; ++k)
+    EXPECT_THAT(intake.read[size_t(k)].lines, ElementsAre(std::to_string(k)));
 }
 
 }  // namespace

@@ -86,8 +86,7 @@ void LiftLockout(NodeSession& self, const std::string& refused) {
   self.door.files.KillFiles(self.Path(LockoutName(std::to_string(self.Node()), refused)), status);
 }
 
-bool NodeDirectory::Exists(const std::string& name) {
-  FileInfo info;
+bool NodeDirectory::Exists(const std::string& name, FileInfo& info) {
   return self_.door.io.fs->Stat(self_.Path(name), info) == 0 && info.exists;
 }
 
@@ -96,17 +95,19 @@ const NodeNameCache& NodeDirectory::Listing() {
   const int64_t now = self_.door.io.clock->MonotonicMs();
   if (cache.listed && now - cache.listed_ms < kListingMs && now >= cache.listed_ms) return cache;
   // A fan-out answers from the listing it has and reads the directory again
-  // once its recipients are woken (RefreshListing).
-  if (cache.listed && refresh_ == ListingRefresh::kAfterwards) {
-    refresh_due_ = true;
+  // once its recipients are woken (RefreshAfterwards).
+  if (cache.listed && refresh_ == Refresh::kAfterwards) {
+    listing_due_ = true;
     return cache;
   }
   return ReadListing();
 }
 
-void NodeDirectory::RefreshListing() {
-  if (!refresh_due_) return;
-  refresh_due_ = false;
+void NodeDirectory::RefreshAfterwards() {
+  TestLiveness(self_, stale_);
+  stale_.clear();
+  if (!listing_due_) return;
+  listing_due_ = false;
   ReadListing();
 }
 
@@ -131,28 +132,33 @@ const NodeNameCache& NodeDirectory::ReadListing() {
   return cache;
 }
 
-std::string NodeDirectory::Find(const std::string& upper) {
-  if (Exists(upper)) return upper;
+std::string NodeDirectory::Find(const std::string& upper, FileInfo& info) {
+  if (Exists(upper, info)) return upper;
   const std::string lower = Lower(upper);
-  if (Exists(lower)) return lower;
+  if (Exists(lower, info)) return lower;
   const NodeNameCache& cache = Listing();
   auto it = cache.names.find(upper);
   // A name from a listing may have gone since: it counts only while there.
-  if (it != cache.names.end() && Exists(it->second)) return it->second;
+  if (it != cache.names.end() && Exists(it->second, info)) return it->second;
   return "";
 }
 
 bool NodeDirectory::IsPresent(int node) {
-  return !Find(PresenceName(std::to_string(node))).empty() && NodeIsLive(self_, node);
+  FileInfo presence;
+  if (Find(PresenceName(std::to_string(node)), presence).empty()) return false;
+  if (refresh_ == Refresh::kAfterwards) return NodeIsLiveKnown(self_, node, presence, stale_);
+  return NodeIsLive(self_, node);
 }
 
 bool NodeDirectory::HasLockedOut(int refuser, int refused) {
-  return !Find(LockoutName(std::to_string(refuser), std::to_string(refused))).empty();
+  FileInfo info;
+  return !Find(LockoutName(std::to_string(refuser), std::to_string(refused)), info).empty();
 }
 
 std::string NodeDirectory::PresencePath(int node) {
   std::string name = PresenceName(std::to_string(node));
-  std::string found = Find(name);
+  FileInfo info;
+  std::string found = Find(name, info);
   return self_.Path(found.empty() ? name : found);
 }
 

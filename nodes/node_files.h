@@ -54,30 +54,35 @@ class NodeDirectory {
   // How long a listing of the directory answers for other spellings.
   static constexpr int64_t kListingMs = 5000;
 
-  // When a listing that is too old is read again: at once, or (for a
+  // When what the lookups keep from earlier (the listing, the nodes'
+  // liveness) is looked at again once it is too old: at once, or, for a
   // fan-out, whose first recipient must not wait for a directory of
-  // thousands of files to be read) after the fan-out, by RefreshListing.
-  enum class ListingRefresh { kAtOnce, kAfterwards };
+  // thousands of files to be read or for lock files to be tested, after the
+  // fan-out, by RefreshAfterwards.
+  enum class Refresh { kAtOnce, kAfterwards };
 
-  explicit NodeDirectory(NodeSession& self, ListingRefresh refresh = ListingRefresh::kAtOnce)
+  explicit NodeDirectory(NodeSession& self, Refresh refresh = Refresh::kAtOnce)
       : self_(self), refresh_(refresh) {}
   bool IsPresent(int node);
   bool HasLockedOut(int refuser, int refused);
   // The presence file of `node` as it is spelt in the directory.
   std::string PresencePath(int node);
-  // Reads the listing again when a lookup answered from one too old.
-  void RefreshListing();
+  // Reads the listing again when a lookup answered from one too old, and
+  // tests the lock files of the nodes whose liveness answer was too old.
+  void RefreshAfterwards();
 
  private:
-  // The name as spelt in the directory; empty when it is not there.
-  std::string Find(const std::string& upper);
+  // The name as spelt in the directory (its stat in `info`); empty when it
+  // is not there.
+  std::string Find(const std::string& upper, FileInfo& info);
   // True when the door directory holds `name` as spelt.
-  bool Exists(const std::string& name);
+  bool Exists(const std::string& name, FileInfo& info);
   const NodeNameCache& Listing();
   const NodeNameCache& ReadListing();
   NodeSession& self_;
-  ListingRefresh refresh_;
-  bool refresh_due_ = false;
+  Refresh refresh_;
+  bool listing_due_ = false;
+  std::vector<int> stale_;  // nodes whose liveness is to be tested again
 };
 
 // Writes a message file with `lines` (each ended by CR LF) for `node`,

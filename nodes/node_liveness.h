@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "nodes/node_session.h"
 
@@ -22,5 +23,18 @@ constexpr int64_t kLivenessCacheMs = 3000;
 // per presence file (its inode and stamp) for kLivenessCacheMs, so a
 // fan-out to many nodes pays one stat per node.
 bool NodeIsLive(NodeSession& self, int node);
+
+// As NodeIsLive for a fan-out, with the presence file's stat in hand, so no
+// lock file is tested before the sends: the answer kept for this presence
+// file is used however old it is (a node the session never asked about, or
+// one with a new presence file, is tested now). An answer older than
+// kLivenessCacheMs is noted in `stale`, for TestLiveness after the sends: a
+// node that died meanwhile (its message socket refuses, so it got a file
+// its next session removes) gets nothing more.
+bool NodeIsLiveKnown(NodeSession& self, int node, const FileInfo& presence,
+                     std::vector<int>& stale);
+
+// Tests the lock files of `nodes` again and keeps the answers.
+void TestLiveness(NodeSession& self, const std::vector<int>& nodes);
 
 }  // namespace gabline

@@ -58,6 +58,14 @@ struct RecentKeeping {
   bool healed_logged = false;
 };
 
+// Datagrams that came to this node's message socket and were no message
+// (another format, a field out of range): dropped, and told in the sysop
+// log once a session.
+struct DroppedDatagrams {
+  uint64_t count = 0;
+  bool logged = false;
+};
+
 struct NodeSession {
   explicit NodeSession(Door& d) : door(d) {}
   NodeSession(const NodeSession&) = delete;
@@ -74,6 +82,7 @@ struct NodeSession {
   // The sysop was told that text from the door directory was cut to the
   // bounds of what is shown (once a session).
   bool shown_text_cut_logged = false;
+  DroppedDatagrams dropped_datagrams;
 
   int Node() const { return door.session.NodeNumber; }
   // The path of a file of the door directory.

@@ -17,6 +17,7 @@ void TakeNode(NodeSession& self, int lock_location) {
   InstallHangupSignals(door);
   TakeNodeLock(door, lock_location);
   if (!door.wake) OfferWakeSocket(door);
+  if (!door.messages) OfferMessageSocket(door);
   StartupCleanup(self);
 }
 
@@ -31,6 +32,11 @@ void WritePresenceFile(NodeSession& self, const std::string& alias,
 }
 
 void StartupCleanup(NodeSession& self) {
+  // What other copies handed this node before now was meant for the
+  // session before (as its files are).
+  Door& door = self.door;
+  door.held.TakeAll();
+  if (door.messages) door.messages->Discard();
   int status = 0;
   self.door.files.KillFiles(self.Path("*." + std::to_string(self.Node())), status);
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "nodes/line_text.h"
+#include "nodes/message_datagram.h"
 #include "nodes/node_files.h"
 #include "session/file_failure.h"
 #include "sys/door_error.h"
@@ -91,20 +92,19 @@ Linked LinkFor(NodeSession& self, TempMessage& temp, const std::string& base, in
   }
 }
 
-}  // namespace
-
-std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
-                                const std::vector<int>& recipients) {
-  return PublishMessage(self, lines, recipients, NextMessageStamp(self));
+DatagramSender& SenderOf(Door& door) {
+  if (door.io.datagrams != nullptr) return *door.io.datagrams;
+  if (!door.sender) door.sender = std::make_unique<MessageSender>();
+  return *door.sender;
 }
 
-std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
-                                const std::vector<int>& recipients, int64_t mtime) {
+}  // namespace
+
+std::vector<int> PublishMessageFiles(NodeSession& self, const std::string& data,
+                                     const std::vector<int>& recipients, int64_t mtime) {
   std::vector<int> reached;
   if (recipients.empty()) return reached;
   const std::string base = MessageBase(self.door.io.clock->Now());
-  const std::string data = JoinCrLf(lines);
-  self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
   TempMessage temp(self, data, mtime);
   bool links = true;
   for (int k : recipients) {
@@ -116,6 +116,69 @@ std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string
     // holds this second's name. A copy whose temporary file the recipient's
     // new session removed means the recipient left.
     if (linked != Linked::kDone && !PublishMessageCopy(self, node, data, base, later)) continue;
+    reached.push_back(k);
+  }
+  return reached;
+}
+
+MessageHandOver::MessageHandOver(NodeSession& self, const std::string& data, int64_t stamp,
+                                 MessageKind kind)
+    : self_(self), datagram_(FormatMessageDatagram({self.Node(), stamp, kind, data})) {
+  batch_.reserve(kBatch);
+}
+
+void MessageHandOver::Add(int node) {
+  batch_.push_back(DatagramSend{node, datagram_, 0});
+  if (batch_.size() >= kBatch) Send();
+}
+
+void MessageHandOver::Send() {
+  if (batch_.empty()) return;
+  SenderOf(self_.door).Send(self_.door.door_dir, batch_);
+  for (const DatagramSend& s : batch_)
+    if (s.err != 0) missed_.push_back(s.node);
+  batch_.clear();
+}
+
+std::vector<int> MessageHandOver::Finish() {
+  Send();
+  return std::move(missed_);
+}
+
+std::vector<int> HandOver(NodeSession& self, const std::string& data, const std::vector<int>& nodes,
+                          int64_t stamp, MessageKind kind) {
+  MessageHandOver hand(self, data, stamp, kind);
+  for (int k : nodes) hand.Add(k);
+  return hand.Finish();
+}
+
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
+                                const std::vector<int>& recipients, MessageKind kind) {
+  return PublishMessage(self, lines, recipients, NextMessageStamp(self), kind);
+}
+
+std::vector<int> PublishMessage(NodeSession& self, const std::vector<std::string>& lines,
+                                const std::vector<int>& recipients, int64_t mtime,
+                                MessageKind kind) {
+  if (recipients.empty()) return {};
+  const std::string data = JoinCrLf(lines);
+  self.last_message_mtime_ns = std::max(self.last_message_mtime_ns, mtime);
+  const std::vector<int> by_file = HandOver(self, data, recipients, mtime, kind);
+  if (by_file.empty()) return recipients;
+  const std::vector<int> filed = PublishMessageFiles(self, data, by_file, mtime);
+  // In the order of the recipients: those handed the datagram, and those
+  // whose file was published.
+  std::vector<int> reached;
+  size_t missed = 0, got = 0;
+  for (int k : recipients) {
+    if (missed < by_file.size() && by_file[missed] == k) {
+      ++missed;
+      if (got < filed.size() && filed[got] == k) {
+        ++got;
+        reached.push_back(k);
+      }
+      continue;
+    }
     reached.push_back(k);
   }
   return reached;

@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <map>
+
+#include "nodes/delivery.h"
+#include "nodes/line_text.h"
+#include "nodes/message_datagram.h"
 #include "nodes/message_intake.h"
 #include "nodes/node_files.h"
 #include "nodes/node_fixture_test.h"
@@ -155,6 +162,118 @@ TEST_F(PublishMessageTest, ATemporaryNameRemovedMidwayIsWrittenAgain) {
   EXPECT_EQ(Get("PU143005.3"), "again\r\n");
   EXPECT_EQ(faulty.Calls(FsOp::kWriteTempFile), 2);
   ExpectNoTemporaryFile();
+}
+
+// Sends that all fail with one error, as a machine short of buffers does.
+struct FailingSender : DatagramSender {
+  explicit FailingSender(int e) : err(e) {}
+  void Send(const std::string&, std::vector<DatagramSend>& sends) override {
+    for (DatagramSend& s : sends) s.err = err;
+  }
+  int err;
+};
+
+// Other copies of the door on nodes of the test directory: their message
+// sockets (and wake sockets), read by the test.
+struct CopiesOfOurs {
+  CopiesOfOurs(const std::string& dir, const std::vector<int>& nodes) {
+    for (int k : nodes) {
+      std::unique_ptr<MessageSocket> m;
+      std::unique_ptr<WakeSocket> w;
+      EXPECT_TRUE(MessageSocket::Open(dir, k, m).ok());
+      EXPECT_TRUE(WakeSocket::Open(dir, k, w).ok());
+      messages[k] = std::move(m);
+      wakes[k] = std::move(w);
+    }
+  }
+  // The messages node `k` was handed.
+  std::vector<MessageDatagram> Taken(int k) {
+    HeldDatagrams held;
+    uint64_t dropped = 0;
+    messages[k]->Drain(held, dropped);
+    std::vector<MessageDatagram> out;
+    for (const std::string& bytes : held.TakeAll()) {
+      MessageDatagram m;
+      if (ParseMessageDatagram(bytes, m)) out.push_back(m);
+    }
+    return out;
+  }
+  // The names node `k`'s wake socket was told.
+  std::vector<std::string> Woken(int k) {
+    HeardMessages heard;
+    wakes[k]->Drain([](std::string_view) { return true; }, heard);
+    return heard.names;
+  }
+  std::map<int, std::unique_ptr<MessageSocket>> messages;
+  std::map<int, std::unique_ptr<WakeSocket>> wakes;
+};
+
+TEST_F(PublishMessageTest, ACopyWithAMessageSocketIsHandedTheMessageAndGetsNoFile) {
+  CopiesOfOurs ours(t.dir.path(), {2, 7});
+  const int64_t stamp = NextMessageStamp(node);
+  EXPECT_THAT(PublishMessage(node, {"hello", "all"}, {2, 3, 7}, stamp), ElementsAre(2, 3, 7));
+  // Node 3 is another program: its file, and its wake hint.
+  EXPECT_THAT(Matching("PU", ".3"), ElementsAre("PU143005.3"));
+  EXPECT_EQ(Get("PU143005.3"), "hello\r\nall\r\n");
+  EXPECT_TRUE(Matching("PU", ".2").empty());
+  EXPECT_TRUE(Matching("PU", ".7").empty());
+  ExpectNoTemporaryFile();
+  for (int k : {2, 7}) {
+    const std::vector<MessageDatagram> got = ours.Taken(k);
+    ASSERT_EQ(got.size(), 1u) << k;
+    EXPECT_EQ(got[0], (MessageDatagram{5, stamp, MessageKind::kPublic, "hello\r\nall\r\n"}));
+    EXPECT_TRUE(ours.Woken(k).empty()) << k;
+  }
+  // A message for one node goes the same way, with its kind.
+  DeliverTo(node, "7", {"psst"}, MessageKind::kPrivate);
+  const std::vector<MessageDatagram> got = ours.Taken(7);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, MessageKind::kPrivate);
+  EXPECT_EQ(got[0].data, "psst\r\n");
+  EXPECT_TRUE(Matching("PU", ".7").empty());
+}
+
+TEST_F(PublishMessageTest, EverySendThatFailsFallsBackToTheFileAndItsWakeHint) {
+  struct Case {
+    const char* what;
+    std::function<void(PublishMessageTest&)> arrange;
+    std::vector<std::string> lines = {"fall", "back"};
+  };
+  auto path = [this](const std::string& name) { return t.dir.path() + "/" + name; };
+  const std::vector<Case> cases = {
+      {"no message socket (an older copy: its wake socket only)",
+       [&](PublishMessageTest&) { unlink(path("MSG2.SCK").c_str()); }},
+      {"a full queue (EAGAIN)",
+       [&](PublishMessageTest&) {
+         MessageSender filler;
+         std::vector<DatagramSend> one{{2, "filler", 0}};
+         for (int i = 0; i < 1000 && one[0].err == 0; ++i) filler.Send(t.dir.path(), one);
+         ASSERT_EQ(one[0].err, EAGAIN);
+       }},
+      {"no buffer (ENOBUFS)",
+       [&](PublishMessageTest& test) {
+         static FailingSender no_buffers(ENOBUFS);
+         test.t.door.io.datagrams = &no_buffers;
+       }},
+      {"not this account's own socket alone (EACCES)",
+       [&](PublishMessageTest&) { ASSERT_EQ(chmod(path("MSG2.SCK").c_str(), 0660), 0); }},
+      {"too large for a datagram (EMSGSIZE)", [&](PublishMessageTest&) {},
+       std::vector<std::string>(19, std::string(1000, 'L'))},
+  };
+  for (const Case& c : cases) {
+    CopiesOfOurs ours(t.dir.path(), {2});
+    t.door.io.datagrams = nullptr;
+    c.arrange(*this);
+    t.clock.Advance(1000);
+    const std::string base = MessageBase(t.clock.Now());
+    EXPECT_THAT(PublishMessage(node, c.lines, {2}), ElementsAre(2)) << c.what;
+    EXPECT_EQ(Get(base + ".2"), JoinCrLf(c.lines)) << c.what;
+    EXPECT_THAT(ours.Woken(2), ElementsAre(base + ".2")) << c.what;
+    // Nothing handed over as well: never both ways.
+    if (Has("MSG2.SCK")) EXPECT_TRUE(ours.Taken(2).empty()) << c.what;
+    ExpectNoTemporaryFile();
+    ASSERT_EQ(unlink(node.Path(base + ".2").c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ Status AppendRecent(const RecentPlace& place, const RecentEntry& entry, const st
   const int err = place.fs.ReadNodeFile(path, data, kRecentReadLimit);
   if (err == 0) {
     record = ParseRecentRecord(data);
-    rewrite = record.damaged || record.entries.size() >= kRecentKept;
+    rewrite = record.damaged || record.entries.size() >= kRecentTrimAt;
   } else if (err == EFBIG) {
     rewrite = record.damaged = true;  // started afresh
   } else if (err == ELOOP || err == kErrNotRegularFile) {

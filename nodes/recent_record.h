@@ -10,15 +10,17 @@
 // exactly as the message file holds them, colour markup included.
 //
 // Writers take the lock of RECENT.LCK (a file of its own, never renamed or
-// deleted) for at most 50 ms, append their entry, and keep the record to
-// its last 100 entries by writing a new copy and renaming it over the old
-// one. Readers take no lock: an entry is appended in one write and a copy
+// deleted) for at most 50 ms and append their entry; once the record holds
+// 150 entries the writer keeps only its last 100 by writing a new copy and
+// renaming it over the old one (so a busy room rewrites it once in 50
+// lines, not on every line). Readers choose the newest entries they want.
+// Readers take no lock: an entry is appended in one write and a copy
 // replaces the record whole, and a reader skips whatever does not parse.
 // Both are node files: never opened through a symbolic link and only as
 // plain files (a link or FIFO another account planted under the record's
 // name is not read; the next writer puts a record of its own in its place,
-// never writing through it). Neither name has a number for its extension, so no node's start-up
-// cleanup removes them.
+// never writing through it). Neither name has a number for its extension,
+// so no node's start-up cleanup removes them.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,10 @@ namespace gabline {
 
 inline constexpr const char* kRecentRecordName = "RECENT.DAT";
 inline constexpr const char* kRecentLockName = "RECENT.LCK";
-// The entries the record keeps.
+// The entries the record keeps: at least the last kRecentKept, and once it
+// holds kRecentTrimAt it is cut back to kRecentKept.
 inline constexpr size_t kRecentKept = 100;
+inline constexpr size_t kRecentTrimAt = 150;
 // How long a writer waits for the lock before it leaves its entry out.
 inline constexpr int64_t kRecentLockWaitMs = 50;
 // The most display lines one entry holds (a message holds 19).

@@ -126,17 +126,25 @@ class RecentAppendTest : public ::testing::Test {
   PosixFileLocks locks;
 };
 
-TEST_F(RecentAppendTest, TheRecordKeepsItsLastHundredEntriesInOrder) {
-  for (int i = 1; i <= 105; ++i) {
+TEST_F(RecentAppendTest, TheRecordIsCutToItsLastHundredEntriesOnlyOnceItHoldsAHundredAndFifty) {
+  for (int i = 1; i <= 155; ++i) {
     const RecentWrite done = Append(Place(locks), Entry(i, 5, {"line " + std::to_string(i)}), "5");
-    EXPECT_EQ(done, i > 100 ? RecentWrite::kRewritten : RecentWrite::kAppended) << i;
+    // One copy in 50 lines: the 151st finds 150 entries.
+    EXPECT_EQ(done, i == 151 ? RecentWrite::kRewritten : RecentWrite::kAppended) << i;
+    if (i == 150) ASSERT_EQ(Record().entries.size(), 150u);
   }
   RecentRecord record = Record();
   EXPECT_FALSE(record.damaged);
-  ASSERT_EQ(record.entries.size(), 100u);
-  EXPECT_EQ(record.entries.front().stamp_ns, 6);
-  EXPECT_EQ(record.entries.front().lines[0], "line 6");
-  EXPECT_EQ(record.entries.back().stamp_ns, 105);
+  ASSERT_EQ(record.entries.size(), 104u);
+  EXPECT_EQ(record.entries.front().stamp_ns, 52);
+  EXPECT_EQ(record.entries.front().lines[0], "line 52");
+  EXPECT_EQ(record.entries.back().stamp_ns, 155);
+  // A reader still gets the newest entries it asks for.
+  RecentChoice choice{.max_entries = 100, .now_ns = 200, .max_age_ns = 200, .before_ns = 200};
+  const std::vector<RecentEntry> newest = ChooseRecent(record.entries, choice);
+  ASSERT_EQ(newest.size(), 100u);
+  EXPECT_EQ(newest.front().stamp_ns, 56);
+  EXPECT_EQ(newest.back().stamp_ns, 155);
   // The copy replaced the record: no temporary file is left, and the lock
   // file stays.
   for (const char* name : {"RECENT.DAT", "RECENT.LCK"}) EXPECT_TRUE(dir.Exists(name));

@@ -21,6 +21,7 @@
 #include "sys/file_services.h"
 #include "sys/file_system.h"
 #include "sys/local_console.h"
+#include "sys/message_socket.h"
 #include "sys/system_log.h"
 #include "sys/wake_socket.h"
 #include "terminal/control_sequences.h"
@@ -90,6 +91,9 @@ struct Platform {
   // Where the sysop log's lines go when GABLINE.LOG cannot be written (null:
   // nowhere).
   SystemLog* system_log = nullptr;
+  // How messages are handed to other copies in datagrams; null: the
+  // machine's own (Door::sender, made at the first message).
+  DatagramSender* datagrams = nullptr;
 };
 
 // Why a session ended, for the sysop log's one line at its end.
@@ -160,10 +164,24 @@ struct Door {
   // The message files for this node that the waits heard of (wake
   // datagrams, file events) and the idle prompt has not looked at yet.
   HeardMessages heard;
+  // This node's message socket, bound beside the wake socket (null before,
+  // or when it could not be made): other copies hand it whole messages.
+  std::unique_ptr<MessageSocket> messages;
+  // The message datagrams the waits took in and the prompt has not shown
+  // yet (bounded: while full the socket is not read and senders write
+  // files), and how many were too long to be one.
+  HeldDatagrams held;
+  uint64_t datagrams_dropped = 0;
+  // The sockets this copy hands messages to other copies through, unless
+  // io.datagrams names others (made at its first message).
+  std::unique_ptr<MessageSender> sender;
   // Until this time (the monotonic clock, ms) the waits leave the trusted
   // watch out of their poll set: it last woke this node for other nodes'
   // files only. Its events wait in the kernel's queue until then.
   int64_t watch_rest_until_ms = 0;
+  // The watch's queue was taken in since the last wait began (its names
+  // are in door.heard).
+  bool watch_taken_in = false;
   // Where else each sysop-log line goes as it is written (the terminal of a
   // bridge the sysop started by hand); empty: nowhere.
   std::function<void(const std::string& line)> log_echo;

@@ -39,6 +39,10 @@ class CallerChannel {
 
   // What an idle wait waits on for caller input; no handle when none.
   virtual WaitHandle InputHandle() const { return {}; }
+  // The wait saw input (or a hang-up) on InputHandle: the next question
+  // whether a key waits is to look at the line, whatever it looked at a
+  // moment ago.
+  virtual void NoteInputReady() {}
   // True when the line can be closed and opened again during a call (the
   // idle port refresh); standard I/O and inherited sockets cannot.
   virtual bool CanReopen() const { return false; }

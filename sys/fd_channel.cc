@@ -22,6 +22,19 @@ constexpr size_t kMaxKeys = 64 * 1024;
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;
 // A blocking terminal takes this much after POLLOUT without waiting.
 constexpr size_t kTtyChunk = 512;
+// A question whether a key waits, within this long of a look that found
+// nothing, is answered from that look: a wake-up asks several times in a
+// row, a poll() on a terminal costs a flush of its input work each time,
+// and the door's blocking wait watches the descriptor anyway (a key that
+// arrives meanwhile ends it at once). Output always looks, so the
+// caller's XOFF is seen as before; a carrier check looks unless a write
+// went through just now.
+constexpr int64_t kLookAgainNs = 200'000;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
 
 bool IsSocket(int fd) {
   struct stat st;
@@ -96,14 +109,20 @@ void FdChannel::MarkLost() {
   out_head_ = 0;
 }
 
-bool FdChannel::ReadOnce() {
+bool FdChannel::ReadOnce(bool keys_only) {
+  const int64_t now = SteadyNs();
+  if (keys_only && now - empty_look_ns_ < kLookAgainNs) return false;
   pollfd p{in_fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;  // nothing, or a signal: look again later
+  if (poll(&p, 1, 0) <= 0) {  // nothing, or a signal: look again later
+    empty_look_ns_ = now;
+    return false;
+  }
   if (p.revents & POLLNVAL) {
     MarkLost();
     return false;
   }
   if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  empty_look_ns_ = INT64_MIN / 2;
   char buf[4096];
   const ssize_t n =
       in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT) : read(in_fd_, buf, sizeof buf);
@@ -144,9 +163,9 @@ void FdChannel::CheckOutputSide() {
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) MarkLost();
 }
 
-void FdChannel::Pump() {
+void FdChannel::Pump(bool keys_only) {
   if (!attached_ || lost_) return;
-  for (int i = 0; i < 4 && ReadOnce(); ++i) {
+  for (int i = 0; i < 4 && ReadOnce(keys_only); ++i) {
   }
   if (!lost_ && ModemCarrierDown()) MarkLost();
   if (!lost_) CheckOutputSide();
@@ -179,6 +198,7 @@ void FdChannel::WriteSome() {
     if (n > 0) {
       out_head_ += size_t(n);
       stalled_ = false;
+      wrote_ns_ = SteadyNs();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -247,6 +267,9 @@ void FdChannel::ComSendString(std::string_view text) {
 
 int FdChannel::ComCarrierLost() {
   if (!attached_) return 0;
+  // The line took a write a moment ago and nothing waits to go: it was
+  // there then, and a hang-up since ends the door's next wait at once.
+  if (!lost_ && !Pending() && SteadyNs() - wrote_ns_ < kLookAgainNs) return 0;
   Pump();
   return lost_ ? 1 : 0;
 }
@@ -262,13 +285,13 @@ void FdChannel::ComPurge() {
 
 int FdChannel::ComCharWaiting() {
   if (!attached_) return 0;
-  Pump();
+  Pump(true);
   return keys_.empty() ? 0 : 1;
 }
 
 int FdChannel::ComReadChar() {
   if (!attached_) return 0;
-  if (keys_.empty()) Pump();
+  if (keys_.empty()) Pump(true);
   if (keys_.empty()) return 0;
   const unsigned char c = static_cast<unsigned char>(keys_.front());
   keys_.pop_front();

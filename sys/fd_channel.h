@@ -1,11 +1,13 @@
 // The engine shared by the caller channels that talk through descriptors
 // (standard I/O, a serial device, an inherited socket): reads only after
-// poll() reports data, the input rules (telnet, Enter folding, XON/XOFF,
-// the caller's character set), queued output that XOFF can hold without ever
-// blocking the door, and carrier loss from end of file, errors and hang-ups.
+// poll() reports data, the input rules
+// (telnet, Enter folding, XON/XOFF, the caller's character set), queued
+// output that XOFF can hold without ever blocking the door, and carrier
+// loss from end of file, errors and hang-ups.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -43,6 +45,8 @@ class FdChannel : public CallerChannel {
   void ComSendString(std::string_view text) override;
   int ComCarrierLost() override;
   WaitHandle InputHandle() const override { return DescriptorHandles::Of(attached_ ? in_fd_ : -1); }
+  // The next question whether a key waits looks again at once.
+  void NoteInputReady() override { empty_look_ns_ = INT64_MIN / 2; }
   bool OutputHeld() const override;
   void ComQueueString(std::string_view text) override;
   void SetHoldWait(std::function<bool()> keep_waiting) override;
@@ -66,8 +70,11 @@ class FdChannel : public CallerChannel {
   virtual bool ModemCarrierDown() { return false; }
 
  private:
-  void Pump();
-  bool ReadOnce();
+  // Reads what the caller sent and writes what flow control allows.
+  // `keys_only`: the question is whether a key waits, which a look that
+  // found nothing a moment ago answers (see kLookAgainNs).
+  void Pump(bool keys_only = false);
+  bool ReadOnce(bool keys_only = false);
   void TakeInput(std::string_view raw);
   void Enqueue(std::string_view text);
   void WriteSome();
@@ -94,6 +101,10 @@ class FdChannel : public CallerChannel {
   bool attached_ = false;
   bool lost_ = false;
   bool stalled_ = false;  // the last write found no room
+  // When a look last found nothing, and when a write last went through
+  // (the steady clock, ns).
+  int64_t empty_look_ns_ = INT64_MIN / 2;
+  int64_t wrote_ns_ = INT64_MIN / 2;
 };
 
 }  // namespace gabline

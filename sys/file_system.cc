@@ -210,6 +210,13 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
+// The account this process runs as: it never changes while the door runs,
+// and a fan-out looks at hundreds of names.
+uid_t ThisAccount() {
+  static const uid_t euid = ::geteuid();
+  return euid;
+}
+
 void FillInfo(const struct stat& st, FileInfo& info) {
   info.exists = true;
   info.kind = KindOf(st.st_mode);
@@ -217,7 +224,7 @@ void FillInfo(const struct stat& st, FileInfo& info) {
   info.mtime_ns = MtimeNs(st);
   info.permissions = FilePermissions(uint32_t(st.st_mode));
   info.owner.id = int64_t(st.st_uid);
-  info.owner.this_account = st.st_uid == ::geteuid();
+  info.owner.this_account = st.st_uid == ThisAccount();
   info.owner.root = st.st_uid == 0;
   info.inode = uint64_t(st.st_ino);
   info.links = uint64_t(st.st_nlink);

@@ -43,4 +43,20 @@ Status OpenNodeSocket(const std::string& dir, const std::string& name, int type,
   return Status();
 }
 
+BoundSocketName::BoundSocketName(std::string path) : path_(std::move(path)) {
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0) {
+    dev_ = uint64_t(st.st_dev);
+    ino_ = uint64_t(st.st_ino);
+  }
+}
+
+void BoundSocketName::Remove() const {
+  struct stat st {};
+  if (!path_.empty() && lstat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev_ &&
+      uint64_t(st.st_ino) == ino_) {
+    unlink(path_.c_str());
+  }
+}
+
 }  // namespace gabline

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,6 +96,25 @@ TEST(StdioChannelTest, EnterFoldedAcrossReads) {
   EXPECT_EQ(KeysFor(ch), "a\r");
   WriteAll(pty.master, "\nb\r\0c\nd"s);
   EXPECT_EQ(KeysFor(ch), "b\rc\nd");
+}
+
+TEST(StdioChannelTest, AKeyTheWaitSawIsLookedForAtOnceAndOtherwiseByALaterLook) {
+  Pty pty;
+  StdioChannel ch({}, pty.slave, pty.slave);
+  Open(ch);
+  EXPECT_EQ(ch.ComCharWaiting(), 0);  // an empty look
+  WriteAll(pty.master, "a");
+  // The door's wait saw the descriptor ready: the next question looks at
+  // the line, however soon after the empty look it comes.
+  pollfd p{pty.slave, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  ch.NoteInputReady();
+  EXPECT_EQ(ch.ComCharWaiting(), 1);
+  EXPECT_EQ(ch.ComReadChar(), 'a');
+  // Without the wait's word, a key is still found by a look a moment later.
+  EXPECT_EQ(ch.ComCharWaiting(), 0);
+  WriteAll(pty.master, "b");
+  EXPECT_EQ(KeysFor(ch), "b");
 }
 
 TEST(StdioChannelTest, XoffHoldsOutputUntilXon) {

@@ -59,27 +59,15 @@ WaitHandle WakeSocket::Handle() const { return DescriptorHandles::Of(fd_); }
 Status WakeSocket::Open(const std::string& dir, int node, std::unique_ptr<WakeSocket>& out) {
   out.reset();
   const std::string name = WakeSocketName(node);
-  const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
   int fd = -1;
   if (Status opened = OpenNodeSocket(dir, name, SOCK_DGRAM, fd); !opened.ok()) return opened;
-  struct stat st {};
-  std::unique_ptr<WakeSocket> socket(new WakeSocket(fd, path));
-  if (lstat(path.c_str(), &st) == 0) {
-    socket->dev_ = uint64_t(st.st_dev);
-    socket->ino_ = uint64_t(st.st_ino);
-  }
-  out = std::move(socket);
+  out.reset(new WakeSocket(fd, (dir.empty() ? std::string(".") : dir) + "/" + name));
   return Status();
 }
 
 WakeSocket::~WakeSocket() {
   if (fd_ >= 0) close(fd_);
-  // Remove the name only while it is still this session's socket.
-  struct stat st {};
-  if (lstat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev_ &&
-      uint64_t(st.st_ino) == ino_) {
-    unlink(path_.c_str());
-  }
+  name_.Remove();
 }
 
 int64_t WakeSocket::Receive(char* buf, size_t size) const {

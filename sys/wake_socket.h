@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/node_socket.h"
 #include "sys/status.h"
 #include "sys/wait_handle.h"
 
@@ -61,15 +62,12 @@ class WakeSocket {
   void Send(const std::string& dir, int node, std::string_view name) const;
 
  private:
-  WakeSocket(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  WakeSocket(int fd, std::string path) : fd_(fd), name_(std::move(path)) {}
   // One datagram into `buf`; its length, or -1 when none waits.
   int64_t Receive(char* buf, size_t size) const;
 
   int fd_ = -1;
-  std::string path_;
-  // The socket's device and inode, to tell it from a later one by its name.
-  uint64_t dev_ = 0;
-  uint64_t ino_ = 0;
+  BoundSocketName name_;
 };
 
 // As WakeSocket::Send, for a session without a socket of its own.
