@@ -110,6 +110,20 @@ TEST_F(MessageIntakeTest, MessagesAreTakenAsTheLinesACallerMayBeShown) {
   EXPECT_EQ(Get(kSysopLogName), log);  // once a session
 }
 
+// A datagram is text from another process like a file: the same rule.
+TEST_F(MessageIntakeTest, ADatagramIsTakenAsTheLinesACallerMayBeShownToo) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += std::string(600, 'y') + "\r\n";
+  t.door.held.Add(FormatMessageDatagram(
+      {2, 5, MessageKind::kPublic, std::string("nul\0here \x1b]0;t\x07x\r\n", 18)}));
+  t.door.held.Add(FormatMessageDatagram({2, 6, MessageKind::kPublic, many}));
+  const MessageIntake intake = TakeMessages(node, {}, MessageNames::kHeard);
+  ASSERT_EQ(intake.read.size(), 2u);
+  EXPECT_THAT(intake.read[0].lines, ElementsAre("nulhere ]0;tx"));
+  EXPECT_EQ(intake.read[1].lines.size(), 16u);
+  EXPECT_THAT(Get(kSysopLogName), HasSubstr("was cut"));
+}
+
 TEST_F(MessageIntakeTest, APlainFileOfAMessagesSizeIsNoProblem) {
   Put("PU000001.4", std::string(kMaxMessageBytes, 'x'));
   Put("PU000002.4", std::string(kMaxMessageBytes + 1, 'x'));
