@@ -7,13 +7,14 @@
 
 #include "monitor/monitor_view.h"
 #include "monitor/room_facts.h"
+#include "monitor/room_table.h"
 #include "nodes/line_shapes.h"
 #include "nodes/node_files.h"
 #include "sys/file_system.h"
 #include "sys/monitor_client.h"
-#include "sys/monitor_peer.h"
 #include "sys/monitor_server.h"
 #include "sys/path_access.h"
+#include "terminal/cp437.h"
 #include "terminal/text.h"
 
 namespace gabline {
@@ -30,7 +31,7 @@ std::string PublishedAlias(FileSystem& fs, const std::string& dir,
     if (Upper(name) != wanted) continue;
     std::string text;
     if (fs.ReadNodeFile(dir + "/" + name, text, 4096) != 0) return "";
-    return TerminalSafe(PresenceAlias(text.substr(0, text.find_first_of("\r\n"))));
+    return PresenceAlias(text.substr(0, text.find_first_of("\r\n")));
   }
   return "";
 }
@@ -111,9 +112,13 @@ std::string FormatNodeList(const NodeListing& listing, const std::string& dir_sh
     text += "Node  Alias                 Name                  From                  Left\n";
     for (const RunningNode& n : listing.running) {
       char row[160];
+      // Fields are CP437 from other processes: controls show as "?", and
+      // the row, cut to its columns a byte a character, reaches the sysop's
+      // terminal as UTF-8 (so "Zo\x82" lists as "Zoé").
       std::snprintf(row, sizeof row, "%-5d %-21.21s %-21.21s %-21.21s %4d\n", n.node,
-                    n.alias.c_str(), n.name.c_str(), n.from.c_str(), n.minutes_left);
-      text += row;
+                    ShownField(n.alias).c_str(), ShownField(n.name).c_str(),
+                    ShownField(n.from).c_str(), n.minutes_left);
+      text += Cp437TextToUtf8(row);
     }
   }
   auto sockets_of = [](const std::vector<int>& nodes) {

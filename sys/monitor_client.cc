@@ -150,10 +150,6 @@ MonitorProbe ProbeMonitor(const std::string& dir, int node, int timeout_ms) {
       WaitFrame(fd, reader, frame, timeout_ms, clock) &&
       frame.type == uint8_t(MonitorFrameType::kStatus)) {
     probe.status = DecodeStatus(frame.payload);
-    if (probe.status) {
-      probe.status->name = TerminalSafe(probe.status->name);
-      probe.status->from = TerminalSafe(probe.status->from);
-    }
   }
   close(fd);
   if (!probe.status) probe.miss = MonitorMiss::kNoAnswer;

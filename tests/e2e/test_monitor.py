@@ -91,7 +91,7 @@ class Monitor:
 def list_nodes(door_dir):
     done = subprocess.run([BIN, "MONITOR"], cwd=door_dir, capture_output=True,
                           timeout=HANG_LIMIT, check=True)
-    return "\n" + done.stdout.decode("cp437")
+    return "\n" + done.stdout.decode("utf-8")
 
 
 def display_off_door_sys(node, **kw):
