@@ -8,7 +8,10 @@
 
 namespace gabline {
 
-bool PumpKeys(int fd, KeyDecoder& decoder, int64_t now_ms) {
+namespace {
+
+// False when the input has ended.
+bool ReadWaitingKeys(int fd, KeyDecoder& decoder, int64_t now_ms) {
   struct pollfd p {
     fd, POLLIN, 0
   };
@@ -22,6 +25,16 @@ bool PumpKeys(int fd, KeyDecoder& decoder, int64_t now_ms) {
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   return false;
+}
+
+}  // namespace
+
+void PumpKeys(int fd, KeyDecoder& decoder, bool& ended, int64_t now_ms) {
+  if (!ended && !ReadWaitingKeys(fd, decoder, now_ms)) {
+    ended = true;
+    decoder.Flush();
+  }
+  decoder.Tick(now_ms);
 }
 
 StdinKeysConsole::StdinKeysConsole(Clock& clock, int fd) : clock_(clock), fd_(fd) {}
@@ -41,13 +54,7 @@ std::vector<WaitHandle> StdinKeysConsole::WaitHandles() const {
   return {DescriptorHandles::Of(fd_)};
 }
 
-void StdinKeysConsole::Service() {
-  if (!ended_ && !PumpKeys(fd_, decoder_, clock_.MonotonicMs())) {
-    ended_ = true;
-    decoder_.Flush();  // an ESC at the very end is a key of its own
-  }
-  decoder_.Tick(clock_.MonotonicMs());
-}
+void StdinKeysConsole::Service() { PumpKeys(fd_, decoder_, ended_, clock_.MonotonicMs()); }
 
 int StdinKeysConsole::NextDeadlineMs() const {
   return decoder_.NextDeadlineMs(clock_.MonotonicMs());

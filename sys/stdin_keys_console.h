@@ -38,9 +38,11 @@ class StdinKeysConsole : public LocalConsole {
   KeyDecoder decoder_;
 };
 
-// Reads what poll() says waits on `fd` (up to one buffer) without blocking
-// and feeds it to `decoder`. Returns false when the input has ended (end of
-// file, or an error other than an interruption).
-bool PumpKeys(int fd, KeyDecoder& decoder, int64_t now_ms);
+// Reads what poll() says waits on `fd` (up to one buffer) without blocking,
+// feeds it to `decoder` and lets its escape timer run. Once the input has
+// ended (end of file, or an error other than an interruption) `ended` is
+// set, a sequence begun at the very end is a key of its own, and `fd` is not
+// read again.
+void PumpKeys(int fd, KeyDecoder& decoder, bool& ended, int64_t now_ms);
 
 }  // namespace gabline

@@ -241,12 +241,7 @@ void TerminalConsole::Present(const LocalScreen& screen, bool show) {
 }
 
 void TerminalConsole::Pump() {
-  if (input_ended_) return;
-  if (!PumpKeys(STDIN_FILENO, decoder_, clock_.MonotonicMs())) {
-    input_ended_ = true;  // the terminal went away
-    decoder_.Flush();
-  }
-  decoder_.Tick(clock_.MonotonicMs());
+  PumpKeys(STDIN_FILENO, decoder_, input_ended_, clock_.MonotonicMs());
 }
 
 std::string TerminalConsole::ReadKey() {

@@ -154,14 +154,7 @@ void ViewTerminal::Draw(const std::vector<ViewLine>& lines, int cursor_row, int 
   refresh();
 }
 
-void ViewTerminal::Pump() {
-  if (input_ended_) return;
-  if (!PumpKeys(STDIN_FILENO, decoder_, clock_.MonotonicMs())) {
-    input_ended_ = true;
-    decoder_.Flush();
-  }
-  decoder_.Tick(clock_.MonotonicMs());
-}
+void ViewTerminal::Pump() { PumpKeys(STDIN_FILENO, decoder_, input_ended_, clock_.MonotonicMs()); }
 
 std::string ViewTerminal::ReadKey() {
   Pump();

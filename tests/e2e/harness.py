@@ -523,13 +523,35 @@ def fd_caller(door_dir, cfg, *extra, **kw):
 
 class DoorTestCase(unittest.TestCase):
     """A test with its own door directory; every caller started through
-    `self.callers` is killed and the directory removed afterwards."""
+    `self.callers` is killed, then what `self.cleanups` holds is called
+    (last first: a bridge, a server), and the directory removed afterwards."""
 
     def setUp(self):
         self.dir = DoorDir()
         self.callers = []
+        self.cleanups = []
 
     def tearDown(self):
         for c in self.callers:
             c.kill()
+        for f in reversed(self.cleanups):
+            f()
         self.dir.cleanup()
+
+
+class CopiedBinary:
+    """A class whose tests run the door as other accounts: they get a copy
+    of it in a directory everyone may enter (cls.bin), since the build tree
+    may be closed to them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bin_dir = tempfile.mkdtemp(prefix="gabline-bin.")
+        os.chmod(cls.bin_dir, 0o755)
+        cls.bin = os.path.join(cls.bin_dir, "gabline")
+        shutil.copy(BIN, cls.bin)
+        os.chmod(cls.bin, 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.bin_dir, ignore_errors=True)

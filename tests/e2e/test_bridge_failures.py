@@ -11,30 +11,17 @@ import subprocess
 import tempfile
 import shutil
 import threading
-import time
 import unittest
 
-from harness import BIN, DoorDir, HANG_LIMIT, fd_caller, without_test_clock
+from harness import BIN, DoorTestCase, HANG_LIMIT, fd_caller, without_test_clock
 from irc_support import (LOOPBACK, NGIRCD, OPENSSL, BridgeProcess, IrcClient, IrcServer,
                          bridge_ini, free_port, make_test_ca, wait_until)
-from test_bridge import count, say, wait_count
+from test_bridge import say, wait_count
 
 PASSWORD = "s3cret-Pass-77"
 
 
-class BridgeCase(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-        self.cleanups = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        for f in reversed(self.cleanups):
-            f()
-        self.dir.cleanup()
-
+class BridgeCase(DoorTestCase):
     def bridge(self, ini):
         b = BridgeProcess(self.dir, ini)
         self.cleanups.append(b.stop)

@@ -2,14 +2,25 @@
 without XON, and sysop and message files full of garbage. No node crashes
 or blocks another; the door goes on or ends through its error path."""
 
+import fcntl
 import os
-import re
+import struct
+import termios
 import time
 import unittest
 
-from harness import DoorTestCase, DoorDir, fd_caller, HANG_LIMIT
+from harness import DoorTestCase, fd_caller, HANG_LIMIT
 
 MEGABYTE = 1 << 20
+
+
+def keys_unread(c):
+    """How many bytes typed to `c` its door has not read from its terminal."""
+    fd = os.open(os.readlink(f"/proc/{c.proc.pid}/fd/0"), os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+    finally:
+        os.close(fd)
 
 
 class HostileInputTest(DoorTestCase):
@@ -37,25 +48,60 @@ class HostileInputTest(DoorTestCase):
             c.send(data[i:i + chunk])
             c.pump(0.001, render=False)
 
-    def back_to_prompt(self, c):
-        """Brings `c` back to the command prompt after a paste whose rest
-        ran as commands (a help screen's pages, a prompt for a node): Enter
-        until the prompt is where the cursor is."""
-        for _ in range(200):
-            c.settle(0.3)
-            row = c.row(c.screen.cursor.y + 1)
-            if row.rstrip().endswith("Command [?]:"):
+    def until_keys_done(self, c, others, quiet=3.0):
+        """Waits until `c`'s door has read every key of a paste and no door
+        has written for `quiet` seconds (longer than any pause a command
+        makes), reading every caller's terminal meanwhile: the commands sent
+        the others lines, and a door whose terminal is not read waits on it.
+        A prompt seen earlier may still have keys behind it."""
+        deadline = time.monotonic() + 4 * HANG_LIMIT
+        last = time.monotonic()
+        while time.monotonic() < deadline:
+            got = False
+            for x in (c, *others):
+                got = x.pump(0.05) or got
+            if got or keys_unread(c):
+                last = time.monotonic()
+            elif time.monotonic() - last >= quiet:
                 return
+        self.fail("the paste's keys were never all taken; screen:\n" + c.text())
+
+    def back_to_prompt(self, c, others=()):
+        """Brings `c` back to the command prompt after a paste whose rest
+        ran as commands (a help screen's pages, a prompt for a node): once
+        every key was taken, Enter until an Enter is answered by the prompt,
+        twice in a row. The screen alone cannot tell: a "Press (ENTER)" the
+        paste's keys overwrote leaves an older prompt where the cursor is."""
+        self.until_keys_done(c, others)
+        answered = 0
+        for _ in range(200):
+            before = len(c.raw_text())
             c.press_enter()
+            c.settle(0.3)
+            answered = answered + 1 if "Command" in c.raw_text()[before:] else 0
+            if answered == 2:
+                return
         self.fail("never back at the command prompt; screen:\n" + c.text())
 
+    def wait_raw(self, c, text, since, others):
+        """Waits until `text` is in what `c` was sent after raw offset
+        `since`, reading the others' terminals too, as their callers would."""
+        deadline = time.monotonic() + HANG_LIMIT
+        while text not in c.raw_text()[since:]:
+            if time.monotonic() > deadline:
+                self.fail(f"timed out waiting for {text!r}; screen:\n" + c.text())
+            for x in (c, *others):
+                x.pump(0.02)
+
     def public_round_trip(self, sender, receiver, text):
+        sent_from = len(sender.raw_text())
+        heard_from = len(receiver.raw_text())
         sender.command("E")
-        sender.wait_for(">")
+        self.wait_raw(sender, ">", sent_from, [receiver])
         sender.line(text)
         sender.line("")
-        receiver.wait_for(text, screen=False)
-        sender.wait_for("Command")
+        self.wait_raw(receiver, text, heard_from, [sender])
+        self.wait_raw(sender, "Command", sent_from, [receiver])
 
     def test_garbage_at_the_prompts_leaves_both_nodes_working(self):
         ann = self.start(1)
@@ -78,7 +124,7 @@ class HostileInputTest(DoorTestCase):
         ann.line("")
         # What the message's 18 lines did not take went to the prompt as
         # keys: commands, help pages, prompts of their own.
-        self.back_to_prompt(ann)
+        self.back_to_prompt(ann, others=(bob,))
         self.public_round_trip(bob, ann, "and again")
         self.public_round_trip(ann, bob, "ann answers")
         for c in (ann, bob):

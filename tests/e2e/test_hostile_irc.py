@@ -7,13 +7,12 @@ and dropped, and the lines it may have lost are counted; 100 JOIN/PART
 cycles in a few seconds give the room at most four notices (three and one
 "more" line) and leave RECENT.DAT's real lines in place."""
 
-import os
 import socket
 import threading
 import time
 import unittest
 
-from harness import HANG_LIMIT, DoorDir, fd_caller
+from harness import HANG_LIMIT, DoorTestCase, fd_caller
 from irc_support import LOOPBACK, BridgeProcess, bridge_ini, wait_until
 from test_bridge import count, say, wait_count
 
@@ -139,19 +138,7 @@ def silent(server, conn):
     server.release.wait()
 
 
-class HostileIrcCase(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-        self.cleanups = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        for f in reversed(self.cleanups):
-            f()
-        self.dir.cleanup()
-
+class HostileIrcCase(DoorTestCase):
     def server(self, attack):
         s = HostileIrcServer(attack)
         self.cleanups.append(s.close)

@@ -7,18 +7,16 @@ leaves to the door's account."""
 
 import json
 import os
-import re
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
 import pexpect
 import pyte
 
-from harness import BIN, FAKE_START, HANG_LIMIT, Caller, DoorDir, door_sys, fd_caller
+from harness import (BIN, FAKE_START, HANG_LIMIT, Caller, CopiedBinary, DoorDir, DoorTestCase,
+                     door_sys, fd_caller)
 from irc_support import NGIRCD, BridgeProcess, IrcClient, IrcServer, bridge_ini, wait_until
 
 F10 = "\x1b[21~"
@@ -277,16 +275,7 @@ class RoomViewTest(unittest.TestCase):
         small.proc.expect(pexpect.EOF, timeout=HANG_LIMIT)
 
 
-class StatusTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = DoorDir()
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.kill()
-        self.dir.cleanup()
-
+class StatusTest(DoorTestCase):
     def test_text_and_json_from_files_other_programs_wrote(self):
         # A caller whose drop-file name has a CP437 letter, and a presence
         # file another program wrote with escape codes in its alias.
@@ -327,19 +316,7 @@ def as_account(uid, gid, argv):
 @unittest.skipUnless(os.geteuid() == 0, "needs root: plays other accounts with setpriv")
 @unittest.skipIf(bool(FAKE_START), "plays other accounts: the fake clock's shared state cannot be "
                  "opened by the other uids; real clock only")
-class OtherAccountsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.bin_dir = tempfile.mkdtemp(prefix="gabline-bin.")
-        os.chmod(cls.bin_dir, 0o755)
-        cls.bin = os.path.join(cls.bin_dir, "gabline")
-        shutil.copy(BIN, cls.bin)
-        os.chmod(cls.bin, 0o755)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.bin_dir, ignore_errors=True)
-
+class OtherAccountsTest(CopiedBinary, unittest.TestCase):
     def setUp(self):
         self.dir = DoorDir()
         self.dir.write("GABLINE.INI", SETTINGS)

@@ -10,7 +10,6 @@ import glob
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import tempfile
 import textwrap
@@ -19,7 +18,7 @@ import unittest
 
 import pexpect
 
-from harness import BIN, FAKE_START, HANG_LIMIT, Caller, DoorDir, door_sys
+from harness import BIN, FAKE_START, HANG_LIMIT, Caller, CopiedBinary, DoorDir, door_sys
 
 DOOR = 47011      # the BBS's account and the door directory's group
 INTRUDER = 47012  # another account in the door's group
@@ -80,22 +79,10 @@ def needs_other_accounts(case):
                            "other uids; real clock only")(case)
 
 
-class OtherAccountsCase(unittest.TestCase):
+class OtherAccountsCase(CopiedBinary, unittest.TestCase):
     """A door directory shared by the door's account and an intruder of its
     group, with the door account's private files elsewhere: the helpers of
     the tests that play other accounts (see needs_other_accounts)."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.bin_dir = tempfile.mkdtemp(prefix="gabline-bin.")
-        os.chmod(cls.bin_dir, 0o755)
-        cls.bin = os.path.join(cls.bin_dir, "gabline")
-        shutil.copy(BIN, cls.bin)
-        os.chmod(cls.bin, 0o755)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.bin_dir, ignore_errors=True)
 
     def setUp(self):
         self.dir = DoorDir()
