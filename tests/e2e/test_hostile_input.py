@@ -78,7 +78,7 @@ class HostileInputTest(DoorTestCase):
             before = len(c.raw_text())
             c.press_enter()
             c.settle(0.3)
-            answered = answered + 1 if "Command" in c.raw_text()[before:] else 0
+            answered = answered + 1 if c.raw_text().find("Command", before) >= 0 else 0
             if answered == 2:
                 return
         self.fail("never back at the command prompt; screen:\n" + c.text())
@@ -87,7 +87,7 @@ class HostileInputTest(DoorTestCase):
         """Waits until `text` is in what `c` was sent after raw offset
         `since`, reading the others' terminals too, as their callers would."""
         deadline = time.monotonic() + HANG_LIMIT
-        while text not in c.raw_text()[since:]:
+        while c.raw_text().find(text, since) < 0:
             if time.monotonic() > deadline:
                 self.fail(f"timed out waiting for {text!r}; screen:\n" + c.text())
             for x in (c, *others):
